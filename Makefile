@@ -1,0 +1,35 @@
+# The commands people type. Each one installs what is missing first.
+.PHONY: run test build bench fuzz screenshots deps clean
+
+JOBS ?= $(shell nproc)
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+run: build
+	@scripts/make-sample-pictures build/lumivar-pictures
+	@cd build/lumivar-pictures && ../lumivar
+
+test: build
+	@ctest --preset release
+
+bench: deps
+	@scripts/install-deps --bench
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
+	@scripts/run-benchmarks build/bench
+
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@scripts/run-fuzzers build/fuzz $(or $(FUZZ_SECONDS),60)
+
+screenshots: build
+	@scripts/make-screenshots
+
+clean:
+	rm -rf build

@@ -1,0 +1,93 @@
+// The laboratory's state, its screen geometry, and the operations of its screen.
+//
+// Threads: the application thread runs start-up, the first redraw, the polling loop and the
+// teardown; once the click handler is installed, only the window thread (inside the handler)
+// touches the selections, the counter readings and the buffers. quit_requested belongs to the
+// application thread. LabState needs no lock of its own: the handler is installed after the
+// first redraw, and no handler runs or starts once close_window has returned.
+#pragma once
+#include <cstdint>
+
+#include "lab/decompose/color_model.h"
+#include "runtime/lumivar.h"
+
+namespace lab {
+
+inline constexpr int32_t WINDOW_WIDTH = 890;
+inline constexpr int32_t WINDOW_HEIGHT = 820;
+inline constexpr const char* WINDOW_TITLE = "Lumivar";
+
+// The square the pictures are drawn into and captured from.
+inline constexpr int32_t PICTURE_LEFT = 5;
+inline constexpr int32_t PICTURE_TOP = 5;
+inline constexpr int32_t PICTURE_RIGHT = 405;
+inline constexpr int32_t PICTURE_BOTTOM = 405;
+
+struct Position {
+    int32_t x;
+    int32_t y;
+};
+
+inline constexpr Position SOURCE_CORNER{5, 5};
+inline constexpr Position CHANNEL_CORNERS[3] = {{410, 5}, {5, 410}, {410, 410}};
+inline constexpr Position CHANNEL_LABEL_POSITIONS[3] = {{415, 10}, {10, 415}, {415, 415}};
+inline constexpr Position TIMING_POSITION{815, 795};
+
+struct MenuItem {
+    const char* label;
+    Position position;
+};
+
+inline constexpr MenuItem MODEL_ITEMS[COLOR_MODEL_COUNT] = {
+    {" RGB ", {830, 20}}, {" HSL ", {830, 50}}, {" HSV ", {830, 80}}, {" CMY ", {830, 110}}};
+inline constexpr int32_t PICTURE_COUNT = 3;
+inline constexpr MenuItem PICTURE_ITEMS[PICTURE_COUNT] = {
+    {"Obraz 1", {825, 200}}, {"Obraz 2", {825, 230}}, {"Obraz 3", {825, 260}}};
+inline constexpr const char* PICTURE_FILES[PICTURE_COUNT] = {"image01.bmp", "image02.bmp",
+                                                           "image03.bmp"};
+// Clicks count for the models only right of this x, for the pictures right of the other.
+inline constexpr int32_t MODEL_MENU_LEFT = 830;
+inline constexpr int32_t PICTURE_MENU_LEFT = 825;
+
+inline constexpr const char* CHANNEL_LETTERS[COLOR_MODEL_COUNT][3] = {
+    {"R", "G", "B"}, {"H", "S", "L"}, {"H", "S", "V"}, {"C", "M", "Y"}};
+
+// Colours: palette entries, and the screen grey that no entry matches.
+inline constexpr lumivar::ColorValue MENU_BACKGROUND = 7;
+inline constexpr lumivar::ColorValue MENU_TEXT = 0;
+inline constexpr lumivar::ColorValue HIGHLIGHT = 15;
+inline constexpr int32_t SCREEN_GREY_LEVEL = 148;
+
+inline constexpr uint8_t ESC_KEY = 27;
+inline constexpr int32_t POLL_INTERVAL_MS = 50;
+
+struct LabState {
+    lumivar::ImageBuffer* source_image = nullptr;
+    lumivar::ImageBuffer* channel_images[3] = {nullptr, nullptr, nullptr};
+    ColorModel selected_model = ColorModel::RGB;
+    uint8_t selected_picture = 1;
+    bool redraw_pending = true;
+    bool quit_requested = false;
+    int64_t counter_frequency = 0;
+    int64_t conversion_start = 0;
+    int64_t conversion_end = 0;
+};
+
+extern LabState lab_state;
+
+void redraw_screen(ColorModel model);
+void lab_click_handler(int32_t x, int32_t y);
+// Whether a click at (x, y) hits the item whose label, w pixels wide, stands at its position:
+// inside the open w x w square whose top-left corner is that position.
+bool hits_item(const MenuItem& item, int32_t label_width, int32_t x, int32_t y);
+
+// The high-resolution counter: ticks and ticks per second.
+int64_t read_counter();
+int64_t counter_frequency();
+// "%6.2f ms" of the time between two counter readings.
+void format_elapsed(int64_t start, int64_t end, int64_t frequency, char (&text)[40]);
+
+// The whole program: start-up, the polling loop and the teardown. Returns the exit code.
+int run_laboratory();
+
+}  // namespace lab

@@ -1,0 +1,77 @@
+// Start-up, the polling loop and the teardown. Threads: the application thread.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "lab/lab_state.h"
+
+namespace lab {
+namespace {
+
+// The four buffers in the order source, channel 1, 2, 3; false (with every buffer freed) when
+// one cannot be had.
+bool allocate_buffers(LabState& s) {
+    const uint32_t size =
+        lumivar::image_buffer_size(PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT, PICTURE_BOTTOM);
+    lumivar::ImageBuffer** slots[4] = {&s.source_image, &s.channel_images[0],
+                                       &s.channel_images[1], &s.channel_images[2]};
+    for (lumivar::ImageBuffer** slot : slots) {
+        *slot = static_cast<lumivar::ImageBuffer*>(std::malloc(size));
+        if (!*slot) return false;
+    }
+    return true;
+}
+
+void free_buffers(LabState& s) {
+    std::free(s.source_image);
+    for (lumivar::ImageBuffer*& channel : s.channel_images) {
+        std::free(channel);
+        channel = nullptr;
+    }
+    s.source_image = nullptr;
+}
+
+void close_all_windows() {
+    // Each index in turn, as WINDOW_ALL would; once the last call has returned no click handler
+    // runs or starts, so the buffers can go.
+    for (int32_t i = 0; i < lumivar::window_count(); ++i) lumivar::close_window(i);
+}
+
+}  // namespace
+
+int run_laboratory() {
+    using namespace lumivar;
+    LabState& s = lab_state;
+    open_window(WINDOW_WIDTH, WINDOW_HEIGHT, 0, 0, WINDOW_TITLE, false, true);
+    s.counter_frequency = counter_frequency();
+    if (!allocate_buffers(s)) {
+        std::fprintf(stderr, "Lumivar: not enough memory for the four images; stopping.\n");
+        close_all_windows();
+        free_buffers(s);
+        return EXIT_FAILURE;
+    }
+
+    set_background_color(rgb_color(0, 0, 0));
+    clear_window();
+    draw_picture_file(PICTURE_FILES[0], PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT, PICTURE_BOTTOM);
+    capture_image(PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT, PICTURE_BOTTOM, s.source_image);
+    for (ImageBuffer* channel : s.channel_images)
+        capture_image(PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT, PICTURE_BOTTOM, channel);
+    redraw_screen(ColorModel::RGB);
+
+    check_current_window();
+    set_mouse_handler(WM_LBUTTONDOWN, lab_click_handler);
+
+    while (!s.quit_requested) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_INTERVAL_MS));
+        check_current_window();
+        if (key_available() && read_key() == ESC_KEY) s.quit_requested = true;
+    }
+
+    close_all_windows();
+    free_buffers(s);
+    return 0;
+}
+
+}  // namespace lab

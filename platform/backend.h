@@ -1,0 +1,144 @@
+// The platform interface: what the runtime needs of the operating system, in the runtime's own
+// terms. A backend is a table of these functions; the runtime calls them through backend().
+//
+// Threads: a native window belongs to the thread that created it. Only that thread runs its
+// message loop (get_message, translate_message, dispatch_message) and paints it; the window
+// procedure always runs on it. invalidate, send_message, window_data and the dialogs and
+// message box may be called from any thread.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/surface.h"
+
+namespace platform {
+
+struct NativeWindow;
+using WindowHandle = NativeWindow*;
+
+using WindowProcedure = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wparam,
+                                     intptr_t lparam);
+
+struct Message {
+    WindowHandle window = nullptr;
+    uint32_t message = 0;
+    uintptr_t wparam = 0;
+    intptr_t lparam = 0;
+    // For a key press: the byte it types in the runtime's single-byte character set (Latin-1),
+    // or -1. translate_message turns it into WM_CHAR (WM_SYSCHAR for a system key).
+    int32_t character = -1;
+};
+
+struct WindowClass {
+    std::string name;
+    WindowProcedure procedure = nullptr;
+    bool double_clicks = false;  // a quick second press becomes the button's *DBLCLK message
+    bool save_bits = false;
+};
+
+enum class WindowStyle {
+    titled,    // caption, system menu and minimise box; no maximise box, no sizing border
+    untitled,  // a frame without caption; the frame drags the window when the procedure says so
+};
+
+struct WindowCreation {
+    std::string class_name;
+    std::string title;
+    WindowStyle style = WindowStyle::titled;
+    int32_t left = 0;  // outer top-left corner on the screen
+    int32_t top = 0;
+    int32_t outer_width = 0;  // the frame and caption included, as system_metric measures them
+    int32_t outer_height = 0;
+};
+
+enum class Metric { caption_height, dialog_frame_width, dialog_frame_height, double_click_ms };
+
+struct MenuEntry {
+    bool separator = false;
+    uint32_t command = 0;
+    std::string text;
+};
+
+struct FileDialogRequest {
+    std::string filter_description;     // e.g. "Bitmap files (*.bmp)"
+    std::vector<std::string> patterns;  // e.g. "*.BMP"; matched without regard to case
+    bool must_exist = false;            // open: only an existing file in an existing folder
+    bool confirm_overwrite = false;     // save: the user confirms replacing a file
+};
+
+struct PrinterSettings {
+    std::string printer;         // the printer's name, as the printing system knows it
+    int32_t dots_per_inch_x = 0;
+    int32_t dots_per_inch_y = 0;
+    bool can_copy_bitmaps = true;
+};
+
+// One printed page, in printer pixels: an optional heading in the runtime's font and an optional
+// picture stretched into a rectangle.
+struct PrintPage {
+    std::string document_name;
+    PrinterSettings printer;
+    bool has_heading = false;
+    Point heading_corner;  // the text's top-left corner
+    std::string heading;
+    const Surface* picture = nullptr;
+    Rect picture_target;
+};
+
+struct Backend {
+    const char* name;
+
+    // Windows and their loop.
+    bool (*register_class)(const WindowClass& window_class);
+    WindowHandle (*create_window)(const WindowCreation& creation);  // null on failure
+    void (*set_window_data)(WindowHandle window, void* data);
+    void* (*window_data)(WindowHandle window);
+    void (*append_system_menu)(WindowHandle window, const MenuEntry& entry);
+    void (*show_window)(WindowHandle window);
+    void (*update_window)(WindowHandle window);  // paints at once what is invalid
+    bool (*get_message)(Message& message);       // waits; false for the quit message
+    void (*translate_message)(const Message& message);
+    intptr_t (*dispatch_message)(const Message& message);
+    intptr_t (*default_procedure)(WindowHandle window, uint32_t message, uintptr_t wparam,
+                                  intptr_t lparam);
+    void (*post_quit_message)(int32_t exit_code);
+    // Runs the message on the window's thread and waits for its answer.
+    intptr_t (*send_message)(WindowHandle window, uint32_t message, uintptr_t wparam,
+                             intptr_t lparam);
+
+    // Painting: invalidate marks part of the client area (all of it for null) to be painted;
+    // the loop then delivers WM_PAINT. Inside WM_PAINT: begin_paint tells what to repaint,
+    // paint_from shows pixels of a surface, end_paint finishes.
+    void (*invalidate)(WindowHandle window, const Rect* area);
+    Rect (*begin_paint)(WindowHandle window);
+    void (*paint_from)(WindowHandle window, const Surface& source, Point source_corner,
+                       const Rect& target);
+    void (*end_paint)(WindowHandle window);
+
+    int32_t (*system_metric)(Metric metric);
+
+    // A message box with the error icon and an OK button, owned by no window; returns when it
+    // is dismissed.
+    void (*show_error_box)(const std::string& text, const std::string& caption);
+    // The text of the last failure of a platform operation on the calling thread.
+    std::string (*last_error_text)();
+
+    std::optional<std::string> (*choose_file_to_open)(const FileDialogRequest& request);
+    std::optional<std::string> (*choose_file_to_save)(const FileDialogRequest& request);
+
+    // Printing; a backend without it leaves these null and print commands end silently.
+    std::optional<PrinterSettings> (*default_printer)();
+    // The print dialog, preset to a printer; nullopt when cancelled or when it fails.
+    std::optional<PrinterSettings> (*choose_printer)(const PrinterSettings& preset);
+    // Prints one page as a job of its own; false when the job cannot be started.
+    bool (*print_page)(const PrintPage& page);
+};
+
+// The backend of this process: the headless one when LUMIVAR_PLATFORM=headless, the desktop one
+// otherwise. Chosen on the first call.
+const Backend& backend();
+
+}  // namespace platform

@@ -1,0 +1,423 @@
+// The headless backend: windows without a display, for the integration tests.
+//
+// Windows live in memory; painting copies into a screen surface per window that tests read.
+// Input and system-menu choices are injected by tests (headless_control.h), metrics are fixed,
+// message boxes are recorded and shown on stderr, file dialogs answer from a script, and class
+// registration and window creation fail when a test asks for it.
+//
+// Threads: each window's procedure runs on the thread that created it, as on every backend;
+// tests call the control functions from their own thread. headless_mutex guards the per-window
+// state (screen, counters), the recorded boxes and dialogs, the failure switches and the idle
+// bookkeeping; the message queues are the core's (window_core.h).
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/headless/headless_control.h"
+#include "platform/last_error.h"
+#include "platform/messages.h"
+#include "platform/window_core.h"
+
+namespace platform {
+namespace {
+
+constexpr int32_t CAPTION_HEIGHT = 23;
+constexpr int32_t DIALOG_FRAME = 3;
+constexpr int32_t DOUBLE_CLICK_MS = 500;
+// A WM_NULL with this wparam marks how far a window's thread has come (wait_until_idle).
+constexpr uintptr_t IDLE_MARKER = 0x1D1E;
+
+struct HeadlessWindow {
+    WindowCreation creation;
+    Surface screen;
+    bool shown = false;
+    int paints = 0;
+    int invalidations = 0;
+    std::optional<Rect> last_invalidation;
+    std::thread::id thread;
+};
+
+// How far each window thread has come, for wait_until_idle.
+struct ThreadProgress {
+    uint64_t marker_taken = 0;        // the last marker the thread took from its queue
+    uint64_t idle_after_marker = 0;   // the last marker after which it found nothing to do
+};
+
+struct HeadlessState {
+    std::mutex mutex;
+    std::condition_variable progressed;
+    std::map<WindowHandle, HeadlessWindow> windows;
+    std::map<std::thread::id, ThreadProgress> threads;
+    uint64_t next_marker = 1;
+    bool fail_registration = false;
+    bool fail_creation = false;
+    std::vector<headless::RecordedBox> boxes;
+    std::deque<std::optional<std::string>> dialog_answers;
+    std::vector<headless::RecordedDialog> dialogs;
+    std::optional<PrinterSettings> default_printer;
+    std::deque<std::optional<PrinterSettings>> printer_answers;
+    std::vector<PrinterSettings> printer_presets;
+    bool fail_print = false;
+    std::vector<headless::RecordedPrintJob> jobs;
+};
+
+HeadlessState& state() {
+    static HeadlessState s;
+    return s;
+}
+
+int32_t headless_metric(Metric metric) {
+    switch (metric) {
+        case Metric::caption_height: return CAPTION_HEIGHT;
+        case Metric::dialog_frame_width: return DIALOG_FRAME;
+        case Metric::dialog_frame_height: return DIALOG_FRAME;
+        case Metric::double_click_ms: return DOUBLE_CLICK_MS;
+    }
+    return 0;
+}
+
+int32_t caption_of(WindowStyle style) { return style == WindowStyle::titled ? CAPTION_HEIGHT : 0; }
+
+bool headless_register_class(const WindowClass& window_class) {
+    {
+        std::lock_guard guard(state().mutex);
+        if (state().fail_registration) {
+            set_last_error("The window class could not be registered (the test asked for it).");
+            return false;
+        }
+    }
+    if (!add_window_class(window_class)) {
+        set_last_error("Class already exists.");
+        return false;
+    }
+    return true;
+}
+
+void release_headless_window(NativeWindow* window) {
+    std::lock_guard guard(state().mutex);
+    state().windows.erase(window);
+}
+
+WindowHandle headless_create_window(const WindowCreation& creation) {
+    {
+        std::lock_guard guard(state().mutex);
+        if (state().fail_creation) {
+            set_last_error("The window could not be created (the test asked for it).");
+            return nullptr;
+        }
+    }
+    const Size client{creation.outer_width - 2 * DIALOG_FRAME,
+                      creation.outer_height - 2 * DIALOG_FRAME - caption_of(creation.style)};
+    if (client.width <= 0 || client.height <= 0) {
+        set_last_error("The window is too small for its frame.");
+        return nullptr;
+    }
+    NativeWindow* window = new_native_window(creation, client);
+    if (!window) return nullptr;
+    window->release_backend_state = release_headless_window;
+    std::lock_guard guard(state().mutex);
+    HeadlessWindow& w = state().windows[window];
+    w.creation = creation;
+    w.screen = make_surface(client.width, client.height);
+    w.thread = std::this_thread::get_id();
+    state().threads[w.thread];
+    return window;
+}
+
+void headless_show_window(WindowHandle window) {
+    std::lock_guard guard(state().mutex);
+    auto it = state().windows.find(window);
+    if (it != state().windows.end()) it->second.shown = true;
+}
+
+void headless_update_window(WindowHandle window) {
+    if (is_invalid(window)) dispatch(Message{window, WM_PAINT, 0, 0, -1});
+}
+
+bool headless_get_message(Message& message) {
+    const auto me = std::this_thread::get_id();
+    for (;;) {
+        if (take_message(message)) {
+            if (message.message == WM_NULL && message.wparam == IDLE_MARKER) {
+                std::lock_guard guard(state().mutex);
+                state().threads[me].marker_taken = static_cast<uint64_t>(message.lparam);
+                continue;
+            }
+            return message.message != WM_QUIT;
+        }
+        {
+            std::lock_guard guard(state().mutex);
+            ThreadProgress& p = state().threads[me];
+            p.idle_after_marker = p.marker_taken;
+        }
+        state().progressed.notify_all();
+        wait_for_messages(-1);
+    }
+}
+
+intptr_t headless_default_procedure(WindowHandle window, uint32_t message, uintptr_t wparam,
+                                    intptr_t lparam) {
+    switch (message) {
+        case WM_NCHITTEST: {
+            const int32_t x = static_cast<int16_t>(lparam & 0xFFFF);
+            const int32_t y = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
+            const Rect& outer = window->outer;
+            const int32_t client_left = outer.left + DIALOG_FRAME;
+            const int32_t client_top = outer.top + DIALOG_FRAME + caption_of(window->style);
+            const Rect client{client_left, client_top, client_left + window->client.width,
+                              client_top + window->client.height};
+            auto inside = [&](const Rect& r) {
+                return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            };
+            if (inside(client)) return HTCLIENT;
+            if (!inside(outer)) return HTNOWHERE;
+            if (window->style == WindowStyle::titled && y < client_top && y >= outer.top + DIALOG_FRAME)
+                return HTCAPTION;
+            return HTBORDER;
+        }
+        case WM_SYSCOMMAND:
+            if ((wparam & 0xFFF0) == SC_CLOSE) send_to_window(window, WM_CLOSE, 0, 0);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void headless_post_quit(int32_t exit_code) { post_quit(exit_code); }
+
+void headless_invalidate(WindowHandle window, const Rect* area) {
+    {
+        std::lock_guard guard(state().mutex);
+        auto it = state().windows.find(window);
+        if (it != state().windows.end()) {
+            ++it->second.invalidations;
+            it->second.last_invalidation = area ? std::optional<Rect>(*area) : std::nullopt;
+        }
+    }
+    mark_invalid(window, area);
+}
+
+Rect headless_begin_paint(WindowHandle window) { return take_invalid(window); }
+
+void headless_paint_from(WindowHandle window, const Surface& source, Point source_corner,
+                         const Rect& target) {
+    std::lock_guard guard(state().mutex);
+    auto it = state().windows.find(window);
+    if (it == state().windows.end()) return;
+    Surface& screen = it->second.screen;
+    const Rect on_screen = intersect(target, Rect{0, 0, screen.width, screen.height});
+    for (int32_t y = on_screen.top; y < on_screen.bottom; ++y) {
+        const int32_t sy = source_corner.y + (y - target.top);
+        if (sy < 0 || sy >= source.height) continue;
+        for (int32_t x = on_screen.left; x < on_screen.right; ++x) {
+            const int32_t sx = source_corner.x + (x - target.left);
+            if (sx < 0 || sx >= source.width) continue;
+            row(screen, y)[x] = row(source, sy)[sx];
+        }
+    }
+}
+
+void headless_end_paint(WindowHandle window) {
+    std::lock_guard guard(state().mutex);
+    auto it = state().windows.find(window);
+    if (it != state().windows.end()) ++it->second.paints;
+}
+
+void headless_show_error_box(const std::string& text, const std::string& caption) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::lock_guard guard(state().mutex);
+    state().boxes.push_back({text, caption});
+}
+
+std::optional<std::string> answer_dialog(const FileDialogRequest& request, bool save) {
+    std::lock_guard guard(state().mutex);
+    state().dialogs.push_back({save, request});
+    if (state().dialog_answers.empty()) return std::nullopt;
+    auto answer = state().dialog_answers.front();
+    state().dialog_answers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> headless_open_dialog(const FileDialogRequest& request) {
+    return answer_dialog(request, false);
+}
+std::optional<std::string> headless_save_dialog(const FileDialogRequest& request) {
+    return answer_dialog(request, true);
+}
+
+std::optional<PrinterSettings> headless_default_printer() {
+    std::lock_guard guard(state().mutex);
+    return state().default_printer;
+}
+
+std::optional<PrinterSettings> headless_choose_printer(const PrinterSettings& preset) {
+    std::lock_guard guard(state().mutex);
+    state().printer_presets.push_back(preset);
+    if (state().printer_answers.empty()) return std::nullopt;
+    auto answer = state().printer_answers.front();
+    state().printer_answers.pop_front();
+    return answer;
+}
+
+bool headless_print_page(const PrintPage& page) {
+    std::lock_guard guard(state().mutex);
+    if (state().fail_print) return false;
+    headless::RecordedPrintJob job{page, page.picture ? *page.picture : Surface{}};
+    job.page.picture = nullptr;
+    state().jobs.push_back(std::move(job));
+    return true;
+}
+
+}  // namespace
+
+extern const Backend HEADLESS_BACKEND;
+const Backend HEADLESS_BACKEND{
+    "headless",
+    headless_register_class,
+    headless_create_window,
+    core_set_window_data,
+    core_window_data,
+    core_append_system_menu,
+    headless_show_window,
+    headless_update_window,
+    headless_get_message,
+    translate,
+    dispatch,
+    headless_default_procedure,
+    headless_post_quit,
+    send_to_window,
+    headless_invalidate,
+    headless_begin_paint,
+    headless_paint_from,
+    headless_end_paint,
+    headless_metric,
+    headless_show_error_box,
+    core_last_error_text,
+    headless_open_dialog,
+    headless_save_dialog,
+    headless_default_printer,
+    headless_choose_printer,
+    headless_print_page,
+};
+
+namespace headless {
+
+namespace {
+template <typename F>
+auto with_window(WindowHandle window, F f) -> decltype(f(std::declval<HeadlessWindow&>())) {
+    std::lock_guard guard(state().mutex);
+    auto it = state().windows.find(window);
+    if (it == state().windows.end()) return {};
+    return f(it->second);
+}
+}  // namespace
+
+Surface screen_of(WindowHandle window) {
+    return with_window(window, [](HeadlessWindow& w) { return w.screen; });
+}
+WindowCreation creation_of(WindowHandle window) {
+    return with_window(window, [](HeadlessWindow& w) { return w.creation; });
+}
+Size client_size_of(WindowHandle window) { return window ? window->client : Size{}; }
+bool is_shown(WindowHandle window) {
+    return with_window(window, [](HeadlessWindow& w) { return w.shown; });
+}
+int paint_count(WindowHandle window) {
+    return with_window(window, [](HeadlessWindow& w) { return w.paints; });
+}
+int invalidation_count(WindowHandle window) {
+    return with_window(window, [](HeadlessWindow& w) { return w.invalidations; });
+}
+std::optional<Rect> last_invalidation(WindowHandle window) {
+    return with_window(window, [](HeadlessWindow& w) { return w.last_invalidation; });
+}
+void reset_invalidations(WindowHandle window) {
+    with_window(window, [](HeadlessWindow& w) {
+        w.invalidations = 0;
+        w.last_invalidation.reset();
+        return 0;
+    });
+}
+
+void post_input(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam,
+                int32_t character) {
+    post_message(Message{window, message, wparam, lparam, character});
+}
+
+std::vector<MenuEntry> system_menu_of(WindowHandle window) {
+    // The entries are appended by the window thread before the window is reported ready.
+    return window ? window->system_menu : std::vector<MenuEntry>{};
+}
+
+void choose_system_command(WindowHandle window, uint32_t command) {
+    post_message(Message{window, WM_SYSCOMMAND, command, 0, -1});
+}
+
+bool wait_until_idle(WindowHandle window, uint32_t timeout_ms) {
+    std::unique_lock guard(state().mutex);
+    auto it = state().windows.find(window);
+    if (it == state().windows.end()) return false;
+    const std::thread::id thread = it->second.thread;
+    const uint64_t marker = state().next_marker++;
+    guard.unlock();
+    // The loop takes the marker itself; it never reaches the window procedure.
+    post_message(Message{window, WM_NULL, IDLE_MARKER, static_cast<intptr_t>(marker), -1});
+    guard.lock();
+    return state().progressed.wait_for(guard, std::chrono::milliseconds(timeout_ms), [&] {
+        return state().threads[thread].idle_after_marker >= marker;
+    });
+}
+
+void fail_class_registration(bool fail) {
+    std::lock_guard guard(state().mutex);
+    state().fail_registration = fail;
+}
+void fail_window_creation(bool fail) {
+    std::lock_guard guard(state().mutex);
+    state().fail_creation = fail;
+}
+
+std::vector<RecordedBox> message_boxes() {
+    std::lock_guard guard(state().mutex);
+    return state().boxes;
+}
+void clear_message_boxes() {
+    std::lock_guard guard(state().mutex);
+    state().boxes.clear();
+}
+
+void script_file_dialogs(std::vector<std::optional<std::string>> answers) {
+    std::lock_guard guard(state().mutex);
+    state().dialog_answers.assign(answers.begin(), answers.end());
+}
+std::vector<RecordedDialog> file_dialogs_shown() {
+    std::lock_guard guard(state().mutex);
+    return state().dialogs;
+}
+
+void script_printers(std::optional<PrinterSettings> default_printer,
+                     std::vector<std::optional<PrinterSettings>> dialog_answers) {
+    std::lock_guard guard(state().mutex);
+    state().default_printer = std::move(default_printer);
+    state().printer_answers.assign(dialog_answers.begin(), dialog_answers.end());
+    state().printer_presets.clear();
+}
+std::vector<PrinterSettings> print_dialog_presets() {
+    std::lock_guard guard(state().mutex);
+    return state().printer_presets;
+}
+void fail_print_jobs(bool fail) {
+    std::lock_guard guard(state().mutex);
+    state().fail_print = fail;
+}
+std::vector<RecordedPrintJob> print_jobs() {
+    std::lock_guard guard(state().mutex);
+    return state().jobs;
+}
+
+}  // namespace headless
+}  // namespace platform

@@ -1,0 +1,75 @@
+// What tests do to the headless backend: read a window's screen, inject input and system-menu
+// choices, script the file dialogs, ask for failures, read the message boxes shown, and wait
+// until a window's thread has handled everything queued.
+//
+// Threads: any thread may call these; one mutex of the headless backend guards its state.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace platform::headless {
+
+struct RecordedBox {
+    std::string text;
+    std::string caption;
+};
+
+struct RecordedDialog {
+    bool save = false;
+    FileDialogRequest request;
+};
+
+// The window's screen: what painting has shown so far (black before the first paint).
+Surface screen_of(WindowHandle window);
+WindowCreation creation_of(WindowHandle window);
+Size client_size_of(WindowHandle window);
+bool is_shown(WindowHandle window);
+int paint_count(WindowHandle window);
+
+// Invalidation requests made for the window since it was created or last reset.
+int invalidation_count(WindowHandle window);
+std::optional<Rect> last_invalidation(WindowHandle window);  // nullopt = the whole client area
+void reset_invalidations(WindowHandle window);
+
+// Queues a message as if the user had caused it; character is the byte a key press types.
+void post_input(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam,
+                int32_t character = -1);
+// The entries appended to the window's system menu, and choosing one of them.
+std::vector<MenuEntry> system_menu_of(WindowHandle window);
+void choose_system_command(WindowHandle window, uint32_t command);
+
+// Waits until the window's thread has handled every message queued before the call, painted,
+// and found nothing more to do; false if it did not within timeout_ms (or has ended).
+bool wait_until_idle(WindowHandle window, uint32_t timeout_ms = 5000);
+
+void fail_class_registration(bool fail);
+void fail_window_creation(bool fail);
+
+std::vector<RecordedBox> message_boxes();
+void clear_message_boxes();
+
+// Answers for the next file dialogs, in order; nullopt is a cancel. With no answer left a
+// dialog is cancelled.
+void script_file_dialogs(std::vector<std::optional<std::string>> answers);
+std::vector<RecordedDialog> file_dialogs_shown();
+
+struct RecordedPrintJob {
+    PrintPage page;          // its picture pointer is null: the picture is copied below
+    Surface picture;
+};
+
+// The printers the print commands meet: the default (nullopt: there is none) and the answers of
+// the next print dialogs, in order (nullopt: cancelled; none left: cancelled). The dialog's
+// presets are recorded.
+void script_printers(std::optional<PrinterSettings> default_printer,
+                     std::vector<std::optional<PrinterSettings>> dialog_answers);
+std::vector<PrinterSettings> print_dialog_presets();
+// When set, starting a print job fails.
+void fail_print_jobs(bool fail);
+std::vector<RecordedPrintJob> print_jobs();
+
+}  // namespace platform::headless

@@ -1,0 +1,10 @@
+// The text of the last failed platform operation of each thread, as show_system_error reports it.
+#pragma once
+#include <string>
+
+namespace platform {
+
+void set_last_error(std::string text);
+const std::string& last_error();
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// The one decoder of device-independent bitmaps, used for BMP files, icon entries and the
+// bitmaps inside metafiles.
+//
+// Headers of 12, 40, 56, 108 and 124 bytes; 1, 4, 8, 16, 24 and 32 bits per pixel; RLE4, RLE8
+// and bit fields; bottom-up and top-down rows. Every size is checked against the bytes given, in
+// 64-bit arithmetic, and a bitmap over MAX_PICTURE_PIXELS is refused before anything is allocated.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "platform/picture/raster_image.h"
+
+namespace platform {
+
+struct DibBytes {
+    const uint8_t* info = nullptr;  // the header, then bit-field masks and colour table
+    size_t info_size = 0;
+    const uint8_t* bits = nullptr;  // the pixel rows as stored
+    size_t bits_size = 0;
+};
+
+struct DibOptions {
+    // Icon entries: the header's height counts the colour rows and the AND mask together; the
+    // mask follows the colour rows, and its set bits are transparent.
+    bool icon_with_mask = false;
+};
+
+std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& options = {});
+
+// Where the pixel rows of a DIB start when they follow the header and colour table directly
+// (packed DIBs in icons and metafiles); nullopt when the header cannot be read.
+std::optional<size_t> packed_dib_bits_offset(const uint8_t* info, size_t size);
+
+}  // namespace platform

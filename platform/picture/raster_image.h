@@ -1,0 +1,16 @@
+// A decoded raster picture: premultiplied ARGB pixels (a little-endian uint32 0xAARRGGBB, as
+// cairo's ARGB32 format holds them), top row first, no gap between rows.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+struct RasterImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+    bool has_alpha = false;  // some pixel is not fully opaque
+};
+
+}  // namespace platform

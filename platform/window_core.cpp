@@ -1,0 +1,256 @@
+#include "platform/window_core.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/last_error.h"
+#include "platform/messages.h"
+
+namespace platform {
+
+struct SentMessage {
+    Message message;
+    intptr_t result = 0;
+    bool done = false;
+};
+
+struct ThreadQueue {
+    std::deque<Message> posted;
+    std::deque<SentMessage*> sent;
+    std::optional<int32_t> quit_code;
+    std::vector<NativeWindow*> windows;
+    int wake_fd = -1;
+};
+
+namespace {
+
+std::mutex& core_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::condition_variable& sends_answered() {
+    static std::condition_variable cv;
+    return cv;
+}
+std::map<std::string, WindowClass>& classes() {
+    static std::map<std::string, WindowClass> table;
+    return table;
+}
+// Every native window ever made, so that handles stay valid for the whole process.
+std::vector<std::unique_ptr<NativeWindow>>& all_windows() {
+    static std::vector<std::unique_ptr<NativeWindow>> windows;
+    return windows;
+}
+
+thread_local std::unique_ptr<ThreadQueue> this_queue;
+
+// The caller holds the core mutex.
+ThreadQueue& own_queue() {
+    if (!this_queue) {
+        this_queue = std::make_unique<ThreadQueue>();
+        this_queue->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
+    return *this_queue;
+}
+
+void wake(const ThreadQueue& queue) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(queue.wake_fd, &one, sizeof one);
+}
+
+}  // namespace
+
+bool add_window_class(const WindowClass& window_class) {
+    std::lock_guard guard(core_mutex());
+    return classes().emplace(window_class.name, window_class).second;
+}
+
+std::optional<WindowClass> find_window_class(const std::string& name) {
+    std::lock_guard guard(core_mutex());
+    auto it = classes().find(name);
+    if (it == classes().end()) return std::nullopt;
+    return it->second;
+}
+
+NativeWindow* new_native_window(const WindowCreation& creation, Size client) {
+    std::lock_guard guard(core_mutex());
+    auto cls = classes().find(creation.class_name);
+    if (cls == classes().end()) {
+        set_last_error("The window class \"" + creation.class_name + "\" is not registered.");
+        return nullptr;
+    }
+    auto window = std::make_unique<NativeWindow>();
+    window->procedure = cls->second.procedure;
+    window->double_clicks = cls->second.double_clicks;
+    window->style = creation.style;
+    window->title = creation.title;
+    window->outer = {creation.left, creation.top, creation.left + creation.outer_width,
+                     creation.top + creation.outer_height};
+    window->client = client;
+    ThreadQueue& queue = own_queue();
+    window->queue = &queue;
+    queue.windows.push_back(window.get());
+    all_windows().push_back(std::move(window));
+    return all_windows().back().get();
+}
+
+int queue_wake_fd() {
+    std::lock_guard guard(core_mutex());
+    return own_queue().wake_fd;
+}
+
+bool take_message(Message& message) {
+    std::unique_lock guard(core_mutex());
+    ThreadQueue& queue = own_queue();
+    while (!queue.sent.empty()) {
+        SentMessage* sent = queue.sent.front();
+        queue.sent.pop_front();
+        guard.unlock();
+        const intptr_t result = dispatch(sent->message);
+        guard.lock();
+        sent->result = result;
+        sent->done = true;
+        sends_answered().notify_all();
+    }
+    if (!queue.posted.empty()) {
+        message = queue.posted.front();
+        queue.posted.pop_front();
+        return true;
+    }
+    if (queue.quit_code) {
+        message = Message{nullptr, WM_QUIT, static_cast<uintptr_t>(*queue.quit_code), 0, -1};
+        queue.quit_code.reset();
+        return true;
+    }
+    for (NativeWindow* window : queue.windows) {
+        if (window->invalid && !window->painting) {
+            message = Message{window, WM_PAINT, 0, 0, -1};
+            return true;
+        }
+    }
+    return false;
+}
+
+void wait_for_messages(int extra_fd) {
+    const int wake_fd = queue_wake_fd();
+    pollfd fds[2] = {{wake_fd, POLLIN, 0}, {extra_fd, POLLIN, 0}};
+    while (poll(fds, extra_fd >= 0 ? 2 : 1, -1) < 0) {
+    }
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = read(wake_fd, &count, sizeof count);
+}
+
+void post_message(const Message& message) {
+    std::lock_guard guard(core_mutex());
+    if (!message.window || !message.window->queue) return;
+    message.window->queue->posted.push_back(message);
+    wake(*message.window->queue);
+}
+
+void post_input_first(const Message& message) {
+    std::lock_guard guard(core_mutex());
+    own_queue().posted.push_front(message);
+}
+
+void post_quit(int32_t exit_code) {
+    std::lock_guard guard(core_mutex());
+    own_queue().quit_code = exit_code;
+}
+
+intptr_t send_to_window(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    if (!window) return 0;
+    std::unique_lock guard(core_mutex());
+    ThreadQueue* queue = window->queue;
+    if (!queue) return 0;
+    if (queue == this_queue.get()) {
+        guard.unlock();
+        return window->procedure(window, message, wparam, lparam);
+    }
+    SentMessage sent{Message{window, message, wparam, lparam, -1}};
+    queue->sent.push_back(&sent);
+    wake(*queue);
+    sends_answered().wait(guard, [&] { return sent.done; });
+    return sent.result;
+}
+
+intptr_t dispatch(const Message& message) {
+    if (!message.window || !message.window->procedure) return 0;
+    return message.window->procedure(message.window, message.message, message.wparam,
+                                     message.lparam);
+}
+
+void translate(const Message& message) {
+    if (message.character < 0) return;
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return;
+    const uint32_t kind = message.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+    post_input_first(Message{message.window, kind, static_cast<uintptr_t>(message.character & 0xFF),
+                             message.lparam, -1});
+}
+
+void mark_invalid(WindowHandle window, const Rect* area) {
+    if (!window) return;
+    std::lock_guard guard(core_mutex());
+    if (!window->queue) return;
+    const Rect all{0, 0, window->client.width, window->client.height};
+    const Rect part = area ? intersect(*area, all) : all;
+    if (is_empty(part)) return;
+    window->invalid = unite(window->invalid.value_or(Rect{}), part);
+    wake(*window->queue);
+}
+
+Rect take_invalid(WindowHandle window) {
+    std::lock_guard guard(core_mutex());
+    Rect area = window->invalid.value_or(Rect{});
+    window->invalid.reset();
+    return area;
+}
+
+bool is_invalid(WindowHandle window) {
+    std::lock_guard guard(core_mutex());
+    return window->invalid.has_value();
+}
+
+void end_thread_queue() {
+    std::vector<NativeWindow*> windows;
+    {
+        std::lock_guard guard(core_mutex());
+        if (!this_queue) return;
+        for (NativeWindow* window : this_queue->windows) {
+            window->queue = nullptr;
+            window->invalid.reset();
+        }
+        windows = this_queue->windows;
+        for (SentMessage* sent : this_queue->sent) sent->done = true;
+        this_queue->sent.clear();
+        sends_answered().notify_all();
+        close(this_queue->wake_fd);
+        this_queue.reset();
+    }
+    for (NativeWindow* window : windows) {
+        if (window->release_backend_state) window->release_backend_state(window);
+        window->backend_state = nullptr;
+    }
+}
+
+void core_set_window_data(WindowHandle window, void* data) {
+    if (window) window->data.store(data, std::memory_order_release);
+}
+
+void* core_window_data(WindowHandle window) {
+    return window ? window->data.load(std::memory_order_acquire) : nullptr;
+}
+
+void core_append_system_menu(WindowHandle window, const MenuEntry& entry) {
+    if (window) window->system_menu.push_back(entry);
+}
+
+std::string core_last_error_text() { return last_error(); }
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+// What every backend's windows share: the record of a native window, the class table, and each
+// thread's message queue with sent messages, posted messages, the quit flag and paint requests.
+//
+// Threads and locks: a window and its queue belong to the thread that created the window. One
+// process-wide mutex (the core mutex, inside window_core.cpp) guards every queue, every window's
+// invalid area and the window-to-queue link, so that any thread may post, send and invalidate.
+// The procedure always runs on the owning thread, outside that mutex. Native windows are never
+// freed: a handle stays valid for the whole process, and a window whose thread has ended simply
+// takes no more messages.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+struct ThreadQueue;
+
+struct NativeWindow {
+    WindowProcedure procedure = nullptr;
+    bool double_clicks = false;
+    WindowStyle style = WindowStyle::titled;
+    std::string title;
+    Rect outer;   // screen position and outer size, as created
+    Size client;  // the client area's size
+    std::atomic<void*> data{nullptr};
+    std::vector<MenuEntry> system_menu;  // the extra entries; touched by the owning thread only
+    // Guarded by the core mutex:
+    ThreadQueue* queue = nullptr;  // the owning thread's queue; null once that thread has ended
+    std::optional<Rect> invalid;   // client coordinates
+    bool painting = false;
+    // The backend's own part, and how to release it when the owning thread ends.
+    void* backend_state = nullptr;
+    void (*release_backend_state)(NativeWindow* window) = nullptr;
+};
+
+// The class table: register once, look up by name.
+bool add_window_class(const WindowClass& window_class);
+std::optional<WindowClass> find_window_class(const std::string& name);
+
+// A new window owned by the calling thread, of a registered class (null if there is none).
+NativeWindow* new_native_window(const WindowCreation& creation, Size client);
+
+// Message queue of the calling thread.
+int queue_wake_fd();  // readable when something arrived for this thread
+bool take_message(Message& message);  // runs sent messages; false when nothing is queued now
+void wait_for_messages(int extra_fd);  // until the wake fd or extra_fd is readable
+void post_message(const Message& message);  // to the window's thread; dropped if it has ended
+void post_input_first(const Message& message);  // to the calling thread, ahead of all others
+void post_quit(int32_t exit_code);
+intptr_t send_to_window(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t dispatch(const Message& message);
+void translate(const Message& message);
+
+// Painting bookkeeping.
+void mark_invalid(WindowHandle window, const Rect* area);
+Rect take_invalid(WindowHandle window);  // for begin_paint: the area, now validated
+bool is_invalid(WindowHandle window);
+
+// Called when a thread's body has returned: releases its windows and answers the messages
+// still being sent to them with 0.
+void end_thread_queue();
+
+// The common backend entries (set_window_data, window_data, get_message without an event source
+// of its own, ...), for backends to put in their tables.
+void core_set_window_data(WindowHandle window, void* data);
+void* core_window_data(WindowHandle window);
+void core_append_system_menu(WindowHandle window, const MenuEntry& entry);
+std::string core_last_error_text();
+
+}  // namespace platform

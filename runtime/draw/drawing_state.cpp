@@ -1,0 +1,94 @@
+// Threads: see drawing_state.h.
+#include "runtime/draw/drawing_state.h"
+
+#include "runtime/window/page_access.h"
+#include "runtime/window/window_registry.h"
+
+namespace lumivar {
+namespace {
+
+// Runs change on each of the four pages, first to fourth, under the window lock.
+template <typename Change>
+void on_all_pages(WindowRecord& record, Change change) {
+    if (!platform::lock_within(record.lock, LOCK_TIMEOUT_MS)) return;
+    for (platform::Surface& page : record.pages) change(page);
+    platform::unlock(record.lock);
+}
+
+}  // namespace
+
+void set_draw_color(ColorValue color) {
+    WindowRecord& record = current_window_record();
+    record.draw_color = color;
+    const uint32_t device = to_device_color(color);
+    on_all_pages(record, [&](platform::Surface& page) { page.state.text_color = device; });
+}
+
+void set_background_color(ColorValue color) {
+    WindowRecord& record = current_window_record();
+    record.background_color = color;
+    const uint32_t device = to_device_color(color);
+    on_all_pages(record, [&](platform::Surface& page) { page.state.background_color = device; });
+}
+
+void set_fill_color(ColorValue color) {
+    platform::Surface* page = acquire_active_page();
+    if (!page) return;
+    page->state.brush_color = to_device_color(color);
+    release_window_lock();
+}
+
+void fill_window_area() {
+    WindowRecord& record = current_window_record();
+    if (platform::Surface* page = acquire_active_page()) {
+        // The rectangle ends at width - 1 and height - 1, and as in every rectangle fill its
+        // right and bottom edges are excluded: the last column and row stay as they were.
+        platform::fill_rect(*page, {0, 0, record.width - 1, record.height - 1},
+                            page->state.brush_color);
+        release_window_lock();
+    }
+    const platform::Rect whole{0, 0, record.width, record.height};
+    refresh_window(&whole);
+}
+
+void reset_viewport() {
+    on_all_pages(current_window_record(), [](platform::Surface& page) {
+        page.state.clip.reset();
+        page.state.viewport_origin = {0, 0};
+        page.state.current_position = {0, 0};
+    });
+}
+
+void reset_drawing_state() {
+    WindowRecord& record = current_window_record();
+    reset_viewport();
+    record.refresh_on_draw = true;
+    for (int32_t i = 0; i < PALETTE_SIZE; ++i)
+        DefaultPalette[i].store(DEFAULT_PALETTE_COLORS[i], std::memory_order_relaxed);
+    set_background_color(0);
+    record.draw_color = 15;
+    if (acquire_active_page()) {
+        const uint32_t white = to_device_color(15);
+        for (platform::Surface& page : record.pages) {
+            page.state.brush_color = 0x00FFFFFF;  // the stock white brush
+            page.state.text_color = white;
+        }
+        release_window_lock();
+    }
+    record.text_direction = 0;
+    record.text_horizontal = 0;
+    record.text_vertical = 2;
+    record.text_align_pending = 2;
+    record.visual_page = 0;
+    record.active_page = record.double_buffer ? 1 : 0;
+}
+
+void init_window_drawing() {
+    reset_drawing_state();
+    set_fill_color(0);
+    fill_window_area();
+    set_draw_color(15);
+    set_fill_color(15);
+}
+
+}  // namespace lumivar

@@ -1,0 +1,74 @@
+// Threads: see picture_file.h.
+#include "runtime/image/picture_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+
+#include "runtime/window/page_access.h"
+#include "runtime/window/window_registry.h"
+
+namespace lumivar {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::optional<std::string> ask_for_picture() {
+    platform::FileDialogRequest request;
+    request.filter_description = "Image files (*.bmp, *.gif, *.jpg, *.ico, *.emf, *.wmf)";
+    request.patterns = {"*.BMP", "*.GIF", "*.JPG", "*.ICO", "*.EMF", "*.WMF"};
+    request.must_exist = true;
+    return platform::backend().choose_file_to_open(request);
+}
+
+}  // namespace
+
+platform::PicturePtr load_picture(const std::string& file_name) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_name.c_str(), "rb"));
+    if (!file) return nullptr;
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    const auto size = static_cast<uint64_t>(info.st_size);
+    if (size > SIZE_MAX) return nullptr;
+    std::unique_ptr<uint8_t[]> contents(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+    if (!contents) {
+        file.reset();
+        platform::backend().show_error_box(OUT_OF_MEMORY_MESSAGE, ERROR_CAPTION);
+        return nullptr;
+    }
+    if (std::fread(contents.get(), 1, size, file.get()) != size) return nullptr;
+    file.reset();
+    return platform::decode_picture(contents.get(), size);
+}
+
+void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom) {
+    std::string name;
+    if (file_name) {
+        name = file_name;
+    } else {
+        std::optional<std::string> chosen = ask_for_picture();
+        if (!chosen) return;
+        name = *chosen;
+    }
+    platform::PicturePtr picture = load_picture(name);
+    if (!picture) return;
+
+    WindowRecord& record = current_window_record();
+    if (platform::Surface* page = acquire_active_page()) {
+        const platform::Size natural = platform::picture_size_himetric(*picture);
+        const int32_t width = std::abs(right - left) + 1;
+        const int32_t height = std::abs(bottom - top) + 1;
+        platform::render_picture(*picture, *page, {left, top, left + width, top + height},
+                                 {0, natural.height, natural.width, -natural.height});
+        release_window_lock();
+    }
+    picture.reset();
+    if (record.active_page == record.visual_page) refresh_window();
+}
+
+}  // namespace lumivar

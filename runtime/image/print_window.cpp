@@ -1,0 +1,54 @@
+// Threads: see print_window.h.
+#include "runtime/image/print_window.h"
+
+#include "runtime/image/save_bitmap.h"
+#include "runtime/window/window_registry.h"
+
+namespace lumivar {
+
+PrintSetup print_setup;
+
+void print_window(platform::WindowHandle window, double width_inches) {
+    const platform::Backend& b = platform::backend();
+    if (!b.default_printer || !b.choose_printer || !b.print_page) return;
+    if (!print_setup.printer) {
+        print_setup.printer = b.default_printer();
+        if (!print_setup.printer) return;
+    }
+    const std::optional<platform::PrinterSettings> chosen = b.choose_printer(*print_setup.printer);
+    if (!chosen) return;
+    print_setup.printer = chosen;
+
+    WindowRecord* record = window_record_of(window);
+    if (!record) return;
+    if (!platform::lock_within(record->lock, LOCK_TIMEOUT_MS)) return;
+    const platform::Surface copy = copy_visual_page(*record);
+
+    const double px = chosen->dots_per_inch_x;
+    const double py = chosen->dots_per_inch_y;
+    const double sx = px * width_inches / copy.width;
+    const double sy = py * sx / px;
+
+    platform::PrintPage page;
+    page.document_name = PRINT_DOCUMENT_NAME;
+    page.printer = *chosen;
+    double picture_top = py * PRINT_MARGIN_INCHES;
+    if (!record->title.empty()) {
+        page.has_heading = true;
+        page.heading = record->title;
+        page.heading_corner = {static_cast<int32_t>(px * PRINT_MARGIN_INCHES),
+                               static_cast<int32_t>(py * PRINT_MARGIN_INCHES)};
+        picture_top = py * PICTURE_TOP_INCHES;
+    }
+    if (chosen->can_copy_bitmaps) {
+        const int32_t left = static_cast<int32_t>(px * PRINT_MARGIN_INCHES);
+        const int32_t top = static_cast<int32_t>(picture_top);
+        page.picture = &copy;
+        page.picture_target = {left, top, left + static_cast<int32_t>(copy.width * sx),
+                               top + static_cast<int32_t>(copy.height * sy)};
+    }
+    b.print_page(page);
+    platform::unlock(record->lock);
+}
+
+}  // namespace lumivar

@@ -1,0 +1,25 @@
+// Printing what a window shows: one page with the window's title as a heading and the picture
+// scaled to a printed width, its proportions kept.
+//
+// Threads: runs on the window thread, inside the window procedure; print_setup is touched by
+// this command only. The dialogs run before the window lock is taken, the copy and the job under it.
+#pragma once
+#include <optional>
+
+#include "platform/backend.h"
+
+namespace lumivar {
+
+inline constexpr double PRINT_MARGIN_INCHES = 0.75;
+inline constexpr double PICTURE_TOP_INCHES = 1.0;
+inline constexpr const char* PRINT_DOCUMENT_NAME = "Windows Ostel";
+
+// The printer chosen last, kept for the whole run so the next dialog opens on it.
+struct PrintSetup {
+    std::optional<platform::PrinterSettings> printer;
+};
+extern PrintSetup print_setup;
+
+void print_window(platform::WindowHandle window, double width_inches);
+
+}  // namespace lumivar

@@ -1,0 +1,84 @@
+// Opening and closing windows, on the application thread.
+//
+// Threads: open_window and close_window run on the application thread; they meet the window
+// thread through ready_event and the thread's end (opening) and a sent WM_DESTROY (closing).
+// class_registered is touched by open_window only.
+#include <atomic>
+
+#include "platform/messages.h"
+#include "platform/thread.h"
+#include "runtime/draw/drawing_state.h"
+#include "runtime/window/window.h"
+#include "runtime/window/window_record.h"
+#include "runtime/window/window_registry.h"
+
+namespace lumivar {
+namespace {
+std::atomic<bool> class_registered{false};
+}
+
+void show_system_error() {
+    const platform::Backend& b = platform::backend();
+    b.show_error_box(b.last_error_text(), ERROR_CAPTION);
+}
+
+bool register_window_class() {
+    platform::WindowClass window_class;
+    window_class.name = WINDOW_CLASS_NAME;
+    window_class.procedure = window_procedure;
+    window_class.double_clicks = true;
+    window_class.save_bits = true;
+    if (platform::backend().register_class(window_class)) return true;
+    show_system_error();
+    return false;
+}
+
+int32_t open_window(int32_t width, int32_t height, int32_t left, int32_t top,
+                    const std::string& title, bool double_buffer, bool close_exits) {
+    // Registration is tried once per process, whatever its outcome.
+    if (!class_registered.exchange(true) && !register_window_class()) return -1;
+
+    auto* record = new WindowRecord;
+    record->key_event = platform::make_event(true);
+    record->ready_event = platform::make_event(true);
+    record->width = width;
+    record->height = height;
+    record->left = left;
+    record->top = top;
+    record->title = title;
+    // Once the thread runs, a quick ending could free the record: wait on our own references.
+    const std::shared_ptr<platform::Event> ready = record->ready_event;
+
+    const std::shared_ptr<platform::ThreadHandle> thread =
+        platform::start_thread(window_thread_main, record);
+    if (!thread) {
+        show_system_error();
+        delete record;
+        return -1;
+    }
+    if (platform::wait_either(*ready, *thread->ended) != 0) {
+        // The thread ended without a window; it has reported why and left the record to us.
+        delete record;
+        return -1;
+    }
+
+    const int32_t index = register_window(record->window_handle);
+    record->double_buffer = double_buffer;
+    record->close_exits = close_exits;
+    init_window_drawing();
+    return index;
+}
+
+void close_window(int32_t index) {
+    if (index == WINDOW_CURRENT) index = current_window();
+    if (index == WINDOW_ALL) {
+        for (int32_t i = 0; i < window_count(); ++i) close_window(i);
+        return;
+    }
+    platform::WindowHandle handle = window_handle_at(index);
+    if (!handle) return;
+    platform::backend().send_message(handle, platform::WM_DESTROY, 0, 0);
+    forget_window(index);
+}
+
+}  // namespace lumivar

@@ -1,0 +1,34 @@
+#include "runtime/window/page_access.h"
+
+#include "runtime/window/window_registry.h"
+
+namespace lumivar {
+
+platform::Surface* acquire_page_of(WindowRecord& record) {
+    if (!platform::lock_within(record.lock, LOCK_TIMEOUT_MS)) return nullptr;
+    return &record.pages[static_cast<size_t>(record.active_page)];
+}
+
+platform::Surface* acquire_active_page() { return acquire_page_of(current_window_record()); }
+
+void release_window_lock() { platform::unlock(current_window_record().lock); }
+
+void refresh_window(const platform::Rect* rect) {
+    WindowRecord& record = current_window_record();
+    platform::Rect device{};
+    if (rect) {
+        device = *rect;
+        if (platform::Surface* page = acquire_active_page()) {
+            const platform::Point a = platform::logical_to_device(*page, {rect->left, rect->top});
+            const platform::Point b =
+                platform::logical_to_device(*page, {rect->right, rect->bottom});
+            device = {a.x, a.y, b.x, b.y};
+            release_window_lock();
+        }
+    }
+    if (record.visual_page != record.active_page) return;
+    if (rect && !record.refresh_on_draw) return;
+    platform::backend().invalidate(record.window_handle, rect ? &device : nullptr);
+}
+
+}  // namespace lumivar

@@ -1,0 +1,26 @@
+// Window indices, page and mouse-kind counts, the lock timeout and the fatal no-window text.
+#pragma once
+#include <cstdint>
+
+namespace lumivar {
+
+inline constexpr int32_t WINDOW_CURRENT = -1;
+inline constexpr int32_t WINDOW_ALL = -2;
+inline constexpr int32_t WINDOW_NONE = -3;
+inline constexpr int32_t PAGE_COUNT = 4;
+inline constexpr int32_t MOUSE_MESSAGE_COUNT = 15;
+inline constexpr uint32_t LOCK_TIMEOUT_MS = 5000;
+
+inline constexpr const char* NO_WINDOW_MESSAGE =
+    "Drawing operation was attempted when there was no current window.";
+inline constexpr const char* ERROR_CAPTION = "Error";
+
+// System-menu commands.
+inline constexpr uint32_t CMD_PRINT_2IN = 1;
+inline constexpr uint32_t CMD_PRINT_4_5IN = 2;
+inline constexpr uint32_t CMD_PRINT_7IN = 3;
+inline constexpr uint32_t CMD_SAVE_IMAGE = 4;
+
+inline constexpr const char* WINDOW_CLASS_NAME = "OstelLibrary";
+
+}  // namespace lumivar

@@ -1,0 +1,60 @@
+// Everything about one window. The record is the runtime's own and is never handed to the
+// application; operations find it through the registry (window_registry.h) on every call.
+//
+// Threads and locks:
+// - Fields set before ready_event is signalled (handle, pages, lock, menu) are written by the
+//   window thread and only read afterwards; the event's handshake orders them.
+// - `lock`, the window lock, guards the four pages and their drawing state. Drawing operations
+//   take it with LOCK_TIMEOUT_MS, painting without a limit.
+// - The drawing fields (colours, alignment, pages in use, refresh_on_draw) are written by the
+//   thread that draws: the application thread, or the window thread inside a mouse handler; in
+//   this system the two never draw at once (handlers are installed after the first redraw).
+// - mouse_handlers are single atomic values: written by the application, read by the window thread.
+// - key_queue and key_event are shared with a waiting read_key (key_queue.h).
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/event.h"
+#include "platform/reentrant_lock.h"
+#include "platform/surface.h"
+#include "runtime/draw/color.h"
+#include "runtime/window/key_queue.h"
+#include "runtime/window/window_constants.h"
+
+namespace lumivar {
+
+using MouseHandler = void (*)(int32_t x, int32_t y);
+
+struct WindowRecord {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t left = 0;
+    int32_t top = 0;
+    std::string title;
+    std::shared_ptr<KeyQueue> key_queue = std::make_shared<KeyQueue>();
+    int32_t text_direction = 0;
+    int32_t text_horizontal = 0;
+    int32_t text_vertical = 2;
+    platform::WindowHandle window_handle = nullptr;
+    std::array<platform::Surface, PAGE_COUNT> pages;
+    // Atomic because painting reads visual_page while the drawing thread may set it.
+    std::atomic<int32_t> visual_page{0};
+    std::atomic<int32_t> active_page{0};
+    bool double_buffer = false;
+    std::atomic<bool> close_exits{false};
+    ColorValue draw_color = 15;
+    ColorValue background_color = 0;
+    std::shared_ptr<platform::Event> key_event;
+    std::shared_ptr<platform::Event> ready_event;
+    int32_t text_align_pending = 0;
+    std::array<std::atomic<MouseHandler>, MOUSE_MESSAGE_COUNT> mouse_handlers{};
+    bool refresh_on_draw = true;
+    platform::ReentrantLock lock;
+};
+
+}  // namespace lumivar

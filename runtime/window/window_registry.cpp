@@ -1,0 +1,80 @@
+#include "runtime/window/window_registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace lumivar {
+namespace {
+
+std::mutex registry_mutex;
+WindowRegistry registry;
+
+platform::WindowHandle current_handle() {
+    std::lock_guard guard(registry_mutex);
+    const int32_t index = registry.current_window;
+    // The bounds test comes before the entry is read.
+    if (index < 0 || index >= registry.window_count) return nullptr;
+    return registry.window_handles[static_cast<size_t>(index)];
+}
+
+}  // namespace
+
+[[noreturn]] void fail_no_current_window() {
+    platform::backend().show_error_box(NO_WINDOW_MESSAGE, ERROR_CAPTION);
+    std::fflush(nullptr);
+    // Other threads may be in the middle of anything: end at once, without running destructors.
+    std::_Exit(0);
+}
+
+WindowRecord* find_current_window_record() {
+    platform::WindowHandle handle = current_handle();
+    if (!handle) return nullptr;
+    return static_cast<WindowRecord*>(platform::backend().window_data(handle));
+}
+
+WindowRecord& current_window_record() {
+    WindowRecord* record = find_current_window_record();
+    if (!record) fail_no_current_window();
+    return *record;
+}
+
+void check_current_window() { current_window_record(); }
+
+WindowRecord* window_record_of(platform::WindowHandle window) {
+    if (!window) return &current_window_record();
+    return static_cast<WindowRecord*>(platform::backend().window_data(window));
+}
+
+int32_t register_window(platform::WindowHandle window) {
+    std::lock_guard guard(registry_mutex);
+    const int32_t index = registry.window_count++;
+    registry.window_handles.push_back(window);
+    registry.current_window = index;
+    return index;
+}
+
+platform::WindowHandle window_handle_at(int32_t index) {
+    std::lock_guard guard(registry_mutex);
+    if (index < 0 || index >= registry.window_count) return nullptr;
+    return registry.window_handles[static_cast<size_t>(index)];
+}
+
+void forget_window(int32_t index) {
+    std::lock_guard guard(registry_mutex);
+    if (index < 0 || index >= registry.window_count) return;
+    registry.window_handles[static_cast<size_t>(index)] = nullptr;
+    if (registry.current_window == index) registry.current_window = WINDOW_NONE;
+}
+
+int32_t window_count() {
+    std::lock_guard guard(registry_mutex);
+    return registry.window_count;
+}
+
+int32_t current_window() {
+    std::lock_guard guard(registry_mutex);
+    return registry.current_window;
+}
+
+}  // namespace lumivar

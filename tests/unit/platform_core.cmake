@@ -1,0 +1,3 @@
+lumivar_test(NAME platform_core_test LABELS threads
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/reentrant_lock_test.cpp ${CMAKE_CURRENT_LIST_DIR}/event_test.cpp
+  LIBS lumivar_platform)
