@@ -7,12 +7,12 @@ namespace platform {
 namespace {
 
 std::mutex& events_mutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;  // never destroyed: detached threads may outlive main
+    return *m;
 }
 std::condition_variable& events_changed() {
-    static std::condition_variable cv;
-    return cv;
+    static auto* cv = new std::condition_variable;
+    return *cv;
 }
 
 // Takes the signal if there is one; the caller holds events_mutex.

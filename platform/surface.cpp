@@ -17,10 +17,18 @@ Rect drawable_area(const Surface& s) {
     return s.state.clip ? intersect(bounds, *s.state.clip) : bounds;
 }
 
+Rect logical_to_device_clamped(const Surface& s, const Rect& logical) {
+    auto shift = [](int32_t v, int32_t by) {
+        const int64_t r = int64_t{v} + by;
+        return static_cast<int32_t>(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
+    };
+    const Point o = s.state.viewport_origin;
+    return {shift(logical.left, o.x), shift(logical.top, o.y), shift(logical.right, o.x),
+            shift(logical.bottom, o.y)};
+}
+
 void fill_rect(Surface& s, const Rect& logical, uint32_t device_color) {
-    Point a = logical_to_device(s, {logical.left, logical.top});
-    Point b = logical_to_device(s, {logical.right, logical.bottom});
-    Rect area = intersect(Rect{a.x, a.y, b.x, b.y}, drawable_area(s));
+    const Rect area = intersect(logical_to_device_clamped(s, logical), drawable_area(s));
     if (is_empty(area)) return;
     const uint32_t p = pixel_of(device_color);
     for (int32_t y = area.top; y < area.bottom; ++y) {

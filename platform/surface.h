@@ -61,6 +61,9 @@ inline Point device_to_logical(const Surface& s, Point p) {
     return {p.x - s.state.viewport_origin.x, p.y - s.state.viewport_origin.y};
 }
 
+// A logical rectangle in device coordinates, each edge clamped to the int32 range.
+Rect logical_to_device_clamped(const Surface& s, const Rect& logical);
+
 // The device rectangle drawing may touch: the surface bounds, narrowed by the clip region.
 Rect drawable_area(const Surface& s);
 

@@ -32,21 +32,21 @@ struct ThreadQueue {
 namespace {
 
 std::mutex& core_mutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;  // never destroyed: detached threads may outlive main
+    return *m;
 }
 std::condition_variable& sends_answered() {
-    static std::condition_variable cv;
-    return cv;
+    static auto* cv = new std::condition_variable;
+    return *cv;
 }
 std::map<std::string, WindowClass>& classes() {
-    static std::map<std::string, WindowClass> table;
-    return table;
+    static auto* table = new std::map<std::string, WindowClass>;
+    return *table;
 }
 // Every native window ever made, so that handles stay valid for the whole process.
 std::vector<std::unique_ptr<NativeWindow>>& all_windows() {
-    static std::vector<std::unique_ptr<NativeWindow>> windows;
-    return windows;
+    static auto* windows = new std::vector<std::unique_ptr<NativeWindow>>;
+    return *windows;
 }
 
 thread_local std::unique_ptr<ThreadQueue> this_queue;

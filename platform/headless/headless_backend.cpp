@@ -66,8 +66,9 @@ struct HeadlessState {
 };
 
 HeadlessState& state() {
-    static HeadlessState s;
-    return s;
+    // Never destroyed: window threads may still be ending when the process exits.
+    static auto* s = new HeadlessState;
+    return *s;
 }
 
 int32_t headless_metric(Metric metric) {

@@ -7,8 +7,9 @@
 namespace lumivar {
 namespace {
 
-std::mutex registry_mutex;
-WindowRegistry registry;
+// Never destroyed: a window thread may still look up its window while the process exits.
+std::mutex& registry_mutex = *new std::mutex;
+WindowRegistry& registry = *new WindowRegistry;
 
 platform::WindowHandle current_handle() {
     std::lock_guard guard(registry_mutex);

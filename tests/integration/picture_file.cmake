@@ -1,0 +1,3 @@
+lumivar_test(NAME picture_file_test HEADLESS LABELS threads
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/picture_file_test.cpp
+  LIBS lumivar_runtime)

@@ -1,0 +1,152 @@
+// Drawing picture files onto the active page: stretched over the rectangle, upright, silent
+// about files that hold no picture, and through the open dialog when no name is given.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "support/headless_window.h"
+
+namespace {
+
+using namespace lumivar;
+using namespace test_support;
+namespace headless = platform::headless;
+namespace fs = std::filesystem;
+
+// A 24-bit bottom-up BMP whose pixel (x, y), y from the top, has the colour colour_at(x, y)
+// as 0x00RRGGBB.
+std::vector<uint8_t> bmp_24(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& colour_at) {
+    const uint32_t row = ((24 * w + 31) / 32) * 4;
+    std::vector<uint8_t> b(54 + static_cast<size_t>(row) * h, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<uint32_t>(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = colour_at(x, y);
+            uint8_t* p = &b[54 + static_cast<size_t>(row) * (h - 1 - y) + 3 * x];
+            p[0] = static_cast<uint8_t>(c);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c >> 16);
+        }
+    return b;
+}
+
+constexpr uint32_t RED = 0xFF0000, BLUE = 0x0000FF, GREEN = 0x00FF00, YELLOW = 0xFFFF00;
+
+// The page pixel (fourth byte dropped) of a colour 0x00RRGGBB.
+uint32_t shown(uint32_t rrggbb) { return rrggbb; }
+
+class PictureFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("lumivar-picture-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        open_lab_window();
+    }
+    void TearDown() override {
+        close_window(WINDOW_ALL);
+        fs::remove_all(dir_);
+    }
+    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+        return p.string();
+    }
+    std::vector<uint32_t> page_copy() { return active_page().pixels; }
+    fs::path dir_;
+};
+
+TEST_F(PictureFile, ASmallPictureIsStretchedOverTheWholeSquare) {
+    // 200 x 100: left half red, right half blue.
+    const std::string file = write("wide.bmp", bmp_24(200, 100, [](int x, int) { return x < 100 ? RED : BLUE; }));
+    draw_picture_file(file.c_str(), 5, 5, 405, 405);
+    const platform::Surface& p = active_page();
+    EXPECT_EQ(pixel(p, 5, 5), shown(RED));
+    EXPECT_EQ(pixel(p, 5, 405), shown(RED));
+    EXPECT_EQ(pixel(p, 405, 5), shown(BLUE));
+    EXPECT_EQ(pixel(p, 405, 405), shown(BLUE));
+    EXPECT_EQ(pixel(p, 150, 200), shown(RED));
+    EXPECT_EQ(pixel(p, 260, 200), shown(BLUE));
+    // Exactly the 401 x 401 square: the pixels around it are untouched.
+    for (int32_t i = 4; i <= 406; ++i) {
+        ASSERT_EQ(pixel(p, 4, i), 0u) << i;
+        ASSERT_EQ(pixel(p, 406, i), 0u) << i;
+        ASSERT_EQ(pixel(p, i, 4), 0u) << i;
+        ASSERT_EQ(pixel(p, i, 406), 0u) << i;
+    }
+}
+
+TEST_F(PictureFile, ABottomUpPictureIsDrawnUpright) {
+    const std::string file = write("upright.bmp", bmp_24(64, 48, [](int, int y) { return y < 24 ? GREEN : YELLOW; }));
+    draw_picture_file(file.c_str(), 5, 5, 405, 405);
+    EXPECT_EQ(pixel(active_page(), 200, 20), shown(GREEN));
+    EXPECT_EQ(pixel(active_page(), 200, 390), shown(YELLOW));
+}
+
+TEST_F(PictureFile, FilesWithoutAPictureDrawNothingAndSayNothing) {
+    set_fill_color(rgb_color(30, 60, 90));
+    fill_window_area();
+    const std::vector<uint32_t> before = page_copy();
+    const auto boxes = headless::message_boxes().size();
+    const std::string empty = write("empty.bmp", {});
+    const std::string text = write("image01.bmp", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'});
+    std::vector<uint8_t> truncated = bmp_24(40, 40, [](int, int) { return RED; });
+    truncated.resize(60);
+    const std::string cut = write("cut.bmp", truncated);
+    for (const std::string& name : {(dir_ / "missing.bmp").string(), empty, text, cut, dir_.string()}) {
+        draw_picture_file(name.c_str(), 5, 5, 405, 405);
+        EXPECT_EQ(page_copy(), before) << name;
+    }
+    EXPECT_EQ(headless::message_boxes().size(), boxes);
+}
+
+TEST_F(PictureFile, APictureLandsOnTheActivePageWithoutARepaintWhenThatPageIsNotShown) {
+    close_window(WINDOW_ALL);
+    open_lab_window(true);  // active page 1, visual page 0
+    const std::string file = write("red.bmp", bmp_24(10, 10, [](int, int) { return RED; }));
+    ASSERT_TRUE(settle());
+    headless::reset_invalidations(handle());
+    draw_picture_file(file.c_str(), 5, 5, 405, 405);
+    EXPECT_EQ(pixel(page(1), 100, 100), shown(RED));
+    EXPECT_EQ(pixel(page(0), 100, 100), 0u);
+    EXPECT_EQ(headless::invalidation_count(handle()), 0);
+
+    record().active_page = 0;
+    draw_picture_file(file.c_str(), 5, 5, 405, 405);
+    EXPECT_EQ(headless::invalidation_count(handle()), 1);
+    EXPECT_FALSE(headless::last_invalidation(handle()).has_value()) << "the whole window";
+}
+
+TEST_F(PictureFile, WithoutANameTheUserPicksTheFile) {
+    const std::string file = write("chosen.bmp", bmp_24(8, 8, [](int, int) { return BLUE; }));
+    headless::script_file_dialogs({file, std::nullopt});
+    draw_picture_file(nullptr, 5, 5, 405, 405);
+    EXPECT_EQ(pixel(active_page(), 100, 100), shown(BLUE));
+    const auto dialogs = headless::file_dialogs_shown();
+    ASSERT_FALSE(dialogs.empty());
+    const platform::FileDialogRequest& r = dialogs.back().request;
+    EXPECT_FALSE(dialogs.back().save);
+    EXPECT_TRUE(r.must_exist);
+    EXPECT_EQ(r.filter_description, "Image files (*.bmp, *.gif, *.jpg, *.ico, *.emf, *.wmf)");
+    EXPECT_EQ(r.patterns, (std::vector<std::string>{"*.BMP", "*.GIF", "*.JPG", "*.ICO", "*.EMF", "*.WMF"}));
+
+    set_fill_color(0);
+    fill_window_area();
+    draw_picture_file(nullptr, 5, 5, 405, 405);  // cancelled
+    EXPECT_EQ(pixel(active_page(), 100, 100), 0u);
+}
+
+}  // namespace
