@@ -1,0 +1,190 @@
+// The runtime on the real X11 backend: the window, what drawing shows on screen, typed keys and
+// clicks through the runtime's queue and handlers, and the endings of the process.
+#include <gtest/gtest.h>
+// After GoogleTest: Xlib defines macros that its headers also use as names.
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "runtime/lumivar.h"
+#include "runtime/window/page_access.h"
+#include "runtime/window/window_registry.h"
+#include "support/x11_probe.h"
+#include "support/xvfb_server.h"
+
+namespace {
+
+using namespace lumivar;
+using namespace lumivar_test;
+
+struct Desktop {
+    Probe probe;
+    Window window = 0;
+    Geometry at;
+    Desktop() {
+        if (!shared_xvfb() || !open_probe(probe)) return;
+        if (open_window(890, 820, 0, 0, "Lumivar", false, false) < 0) return;
+        window = wait_for_window(probe, "Lumivar");
+        if (window) at = geometry_of(probe, window);
+    }
+    ~Desktop() {
+        close_window(WINDOW_ALL);
+        close_probe(probe);
+    }
+    // The client area as 0x00RRGGBB, after the window has had time to paint.
+    std::vector<uint32_t> screen() { return read_pixels(probe, window, 0, 0, 890, 820); }
+};
+
+std::vector<uint32_t> page_colours() {
+    WindowRecord& r = current_window_record();
+    std::vector<uint32_t> out;
+    platform::lock_forever(r.lock);
+    for (uint32_t p : r.pages[0].pixels) out.push_back(p & 0x00FFFFFF);
+    platform::unlock(r.lock);
+    return out;
+}
+
+bool screen_shows_page(Desktop& d) {
+    return wait_until([&] { return d.screen() == page_colours(); });
+}
+
+TEST(RuntimeOnX11, TheWindowIs890By820AndTitledLumivar) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    EXPECT_EQ(d.at.width, 890);
+    EXPECT_EQ(d.at.height, 820);
+    EXPECT_EQ(window_name(d.probe, d.window), "Lumivar");
+    EXPECT_EQ(window_net_name(d.probe, d.window), "Lumivar");
+}
+
+TEST(RuntimeOnX11, WhatIsDrawnAndRefreshedIsOnScreenExactly) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    set_fill_color(rgb_color(20, 140, 220));
+    fill_window_area();
+    set_background_color(7);
+    set_draw_color(0);
+    draw_text(830, 20, " RGB ");
+    draw_text(825, 200, "Obraz 1");
+    set_background_color(rgb_color(148, 148, 148));
+    set_draw_color(15);
+    draw_text(815, 795, "  3.27 ms");
+    draw_text(10, 415, "\xC9t\xE9 \xE0 l'\xEEle");  // Latin-1 accents
+    // An image put back shifted, so that the put path shows too.
+    const uint32_t size = image_buffer_size(820, 10, 889, 60);
+    std::vector<uint8_t> buffer(size);
+    capture_image(820, 10, 889, 60, buffer.data());
+    put_image(100, 100, buffer.data());
+    EXPECT_TRUE(screen_shows_page(d)) << "the screen differs from the page";
+}
+
+int32_t clicks_x = -1, clicks_y = -1;
+std::atomic<int> presses{0}, double_clicks{0};
+void on_press(int32_t x, int32_t y) {
+    clicks_x = x;
+    clicks_y = y;
+    ++presses;
+}
+void on_double_click(int32_t, int32_t) { ++double_clicks; }
+
+TEST(RuntimeOnX11, ClicksReachTheHandlersWithClientCoordinates) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    set_mouse_handler(WM_LBUTTONDOWN, on_press);
+    set_mouse_handler(WM_LBUTTONDBLCLK, on_double_click);
+    click(d.probe, d.at.x + 123, d.at.y + 456);
+    ASSERT_TRUE(wait_until([] { return presses == 1; }));
+    EXPECT_EQ(clicks_x, 123);
+    EXPECT_EQ(clicks_y, 456);
+    // A quick second press at the same place is a double click, not a second press.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    click(d.probe, d.at.x + 300, d.at.y + 300);
+    click(d.probe, d.at.x + 301, d.at.y + 301);
+    ASSERT_TRUE(wait_until([] { return double_clicks == 1; }));
+    EXPECT_EQ(presses, 2);
+}
+
+TEST(RuntimeOnX11, TypedKeysArriveAsTheirBytes) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    focus(d.probe, d.window);
+    const struct {
+        unsigned long keysym;
+        std::vector<int32_t> bytes;
+    } cases[] = {
+        {XK_a, {97}}, {XK_Escape, {27}}, {XK_Return, {13}}, {XK_Up, {0, 72}},
+        {XK_F1, {0, 59}}, {XK_KP_Begin, {0, 76}},
+    };
+    for (const auto& c : cases) {
+        press_key(d.probe, c.keysym);
+        ASSERT_TRUE(wait_until([] { return key_available(); })) << std::hex << c.keysym;
+        // The non-signalling pairs are read as soon as they are queued: read_key finds them.
+        for (int32_t expected : c.bytes) {
+            ASSERT_TRUE(wait_until([] { return key_available(); }));
+            EXPECT_EQ(read_key(), expected) << std::hex << c.keysym;
+        }
+        EXPECT_FALSE(key_available());
+    }
+    press_key(d.probe, XK_Shift_L);  // modifiers alone queue nothing
+    press_key(d.probe, XK_F12);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(key_available());
+}
+
+class Endings : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+void send_delete_window(Probe& probe, Window window) {
+    Display* dpy = probe.display;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, window, False, NoEventMask, &e);
+    XFlush(dpy);
+}
+
+TEST_F(Endings, ACloseRequestFromTheServerEndsTheProgramWithZero) {
+    ASSERT_TRUE(shared_xvfb());
+    EXPECT_EXIT(
+        {
+            Probe probe;
+            if (!open_probe(probe)) std::exit(2);
+            open_window(890, 820, 0, 0, "Lumivar", false, true);
+            const Window w = wait_for_window(probe, "Lumivar");
+            if (!w) std::exit(3);
+            send_delete_window(probe, w);
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            std::exit(4);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Endings, TheNoWindowMessageIsShownAndDismissedThenTheProgramEndsWithZero) {
+    ASSERT_TRUE(shared_xvfb());
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                Probe probe;
+                if (!open_probe(probe)) std::exit(2);
+                const Window box = wait_for_window(probe, "Error");
+                if (!box) std::exit(3);
+                focus(probe, box);
+                press_key(probe, XK_Return);
+            }).detach();
+            set_draw_color(15);  // no window: the fatal message
+            std::exit(4);
+        },
+        ::testing::ExitedWithCode(0),
+        "Error: Drawing operation was attempted when there was no current window\\.");
+}
+
+}  // namespace
