@@ -1,0 +1,135 @@
+// The X11 backend's table: the message loop (X events first, then the core's queue, then a
+// wait on the connection and the wake-up descriptor), painting entries, metrics, the message box
+// and the file dialogs. The pieces live in the other x11_*.cpp files.
+//
+// Not yet: the desktop portal's file chooser (zenity serves the dialogs), and printing.
+//
+// Threads: get_message, painting and the default procedure run on the window's own thread;
+// show_error_box, the dialogs, invalidate and send_message on any thread.
+#include "platform/last_error.h"
+#include "platform/messages.h"
+#include "platform/window_core.h"
+#include "platform/x11/x11_diagnostics.h"
+#include "platform/x11/x11_internal.h"
+
+namespace platform {
+namespace x11 {
+namespace {
+
+bool x11_register_class(const WindowClass& window_class) {
+    init_threads_once();
+    if (!add_window_class(window_class)) {
+        set_last_error("The window class \"" + window_class.name + "\" is already registered.");
+        return false;
+    }
+    return true;
+}
+
+// Moves every event the connection has into the core's queue.
+void drain_events(X11Thread& t) {
+    while (XPending(t.display) > 0) {
+        XEvent event;
+        XNextEvent(t.display, &event);
+        handle_event(t, event);
+    }
+}
+
+bool x11_get_message(Message& message) {
+    for (;;) {
+        X11Thread* t = current_thread_connection();
+        if (t) drain_events(*t);
+        if (take_message(message)) return message.message != WM_QUIT;
+        t = current_thread_connection();  // a sent message may have closed the last window
+        if (!t) {
+            wait_for_messages(-1);
+            continue;
+        }
+        XFlush(t->display);
+        // A call made while running sent messages may have read events off the socket; poll
+        // would not see those.
+        if (XEventsQueued(t->display, QueuedAlready) > 0) continue;
+        wait_for_messages(ConnectionNumber(t->display));
+    }
+}
+
+void x11_post_quit(int32_t exit_code) { post_quit(exit_code); }
+
+void x11_invalidate(WindowHandle window, const Rect* area) { mark_invalid(window, area); }
+
+Rect x11_begin_paint(WindowHandle window) { return take_invalid(window); }
+
+void x11_paint_from(WindowHandle window, const Surface& source, Point source_corner,
+                    const Rect& target) {
+    X11Window* w = x11_window_of(window);
+    if (w) paint_surface(*w, source, source_corner, target);
+}
+
+void x11_end_paint(WindowHandle window) {
+    X11Window* w = x11_window_of(window);
+    if (w) XFlush(w->thread->display);
+}
+
+int32_t x11_metric(Metric metric) {
+    switch (metric) {
+        case Metric::caption_height: return CAPTION_HEIGHT;
+        case Metric::dialog_frame_width: return DIALOG_FRAME;
+        case Metric::dialog_frame_height: return DIALOG_FRAME;
+        case Metric::double_click_ms: return DOUBLE_CLICK_MS;
+    }
+    return 0;
+}
+
+void x11_show_error_box(const std::string& text, const std::string& caption) {
+    show_message_box(text, caption);
+}
+
+}  // namespace
+
+bool window_uses_shm(WindowHandle window) {
+    X11Window* w = x11_window_of(window);
+    return w && w->buffer.uses_shm;
+}
+
+void sync_with_server() {
+    if (X11Thread* t = current_thread_connection()) XSync(t->display, False);
+}
+
+unsigned long window_id(WindowHandle window) {
+    X11Window* w = x11_window_of(window);
+    return w ? w->id : 0;
+}
+
+}  // namespace x11
+
+extern const Backend X11_BACKEND;
+const Backend X11_BACKEND{
+    "x11",
+    x11::x11_register_class,
+    x11::x11_create_window,
+    core_set_window_data,
+    core_window_data,
+    core_append_system_menu,
+    x11::x11_show_window,
+    x11::x11_update_window,
+    x11::x11_get_message,
+    translate,
+    dispatch,
+    x11::x11_default_procedure,
+    x11::x11_post_quit,
+    send_to_window,
+    x11::x11_invalidate,
+    x11::x11_begin_paint,
+    x11::x11_paint_from,
+    x11::x11_end_paint,
+    x11::x11_metric,
+    x11::x11_show_error_box,
+    core_last_error_text,
+    x11::x11_choose_file_to_open,
+    x11::x11_choose_file_to_save,
+    // Printing is not part of this backend yet; print commands end silently meanwhile.
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace platform

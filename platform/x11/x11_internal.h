@@ -1,0 +1,129 @@
+// What the files of the X11 backend share: the connection of each window thread, the state kept
+// for each of its windows, and the pieces one file offers another.
+//
+// Threads: everything here belongs to one window thread. Each thread has its own connection
+// (X11Thread, thread-local) and its windows' X11Window records, which only that thread touches;
+// no lock is needed for them. The core's queues and invalid areas have their own mutex
+// (window_core.h).
+#pragma once
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace platform::x11 {
+
+inline constexpr int32_t CAPTION_HEIGHT = 23;
+inline constexpr int32_t DIALOG_FRAME = 3;
+inline constexpr int32_t DOUBLE_CLICK_MS = 500;
+// A second press counts as a double click within a square of this side around the first.
+inline constexpr int32_t DOUBLE_CLICK_SQUARE = 4;
+
+struct Atoms {
+    Atom wm_protocols = None;
+    Atom wm_delete_window = None;
+    Atom net_wm_name = None;
+    Atom utf8_string = None;
+    Atom motif_wm_hints = None;
+    Atom net_wm_moveresize = None;
+    Atom net_supported = None;
+    Atom net_wm_window_type = None;
+    Atom net_wm_window_type_dialog = None;
+};
+
+struct X11Window;
+
+struct X11Thread {
+    Display* display = nullptr;
+    Atoms atoms;
+    bool shm_available = false;
+    int shm_completion_event = 0;
+    int windows = 0;  // windows of this thread still alive; the connection closes at zero
+    std::map<Window, X11Window*> by_id;
+};
+
+// The pixels put on screen: an XImage of the client size, in shared memory where possible.
+struct PaintBuffer {
+    XImage* image = nullptr;
+    XShmSegmentInfo shm{};
+    bool uses_shm = false;
+    bool direct = false;  // the visual stores pixels exactly as a surface does: rows are copied
+};
+
+struct LastPress {
+    unsigned int button = 0;
+    Time time = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    bool was_double = false;
+};
+
+struct X11Window {
+    NativeWindow* native = nullptr;
+    X11Thread* thread = nullptr;
+    Window id = None;
+    GC gc = nullptr;
+    int32_t frame = 0;  // the width of our own frame around the client area (untitled windows)
+    Visual* visual = nullptr;
+    int depth = 0;
+    PaintBuffer buffer;
+    LastPress last_press;
+    uint32_t x_buttons = 0;  // MK_XBUTTON1/2 while held: the core state has no bits for them
+    bool keys_down[256] = {};
+    bool dragging = false;
+    Point drag_offset;  // the pointer's place in the window while dragging it
+};
+
+inline constexpr int32_t frame_of(WindowStyle style) {
+    return style == WindowStyle::untitled ? DIALOG_FRAME : 0;
+}
+
+// x11_connection.cpp
+void init_threads_once();
+X11Thread* thread_connection();  // opens this thread's connection if needed; null on failure
+X11Thread* current_thread_connection();  // without opening one
+void close_thread_connection();
+X11Window* x11_window_of(NativeWindow* window);
+Display* open_display_or_fail();  // a new connection, or null with the last error set
+// Runs f with X errors trapped on this thread; answers the error code (0 for none).
+int trap_errors(Display* display, void (*f)(void*), void* argument);
+
+// x11_paint.cpp
+void create_paint_buffer(X11Window& w);
+void free_paint_buffer(X11Window& w);
+void paint_surface(X11Window& w, const Surface& source, Point source_corner, const Rect& target);
+void draw_own_frame(X11Window& w);
+// Shows a whole surface in an X window of its size (system menu, message box).
+void put_surface(Display* display, Window id, GC gc, const Surface& surface);
+
+// x11_events.cpp
+void handle_event(X11Thread& t, XEvent& event);
+uint32_t virtual_key_of(KeySym unshifted, KeySym resolved);
+
+// x11_window.cpp
+WindowHandle x11_create_window(const WindowCreation& creation);
+void x11_show_window(WindowHandle window);
+void x11_update_window(WindowHandle window);
+intptr_t x11_default_procedure(WindowHandle window, uint32_t message, uintptr_t wparam,
+                               intptr_t lparam);
+Point client_origin_on_screen(X11Window& w);
+std::string utf8_of_latin1(const std::string& text);
+void start_drag(X11Window& w, const XButtonEvent& press);
+
+// x11_system_menu.cpp
+void run_system_menu(X11Window& w);
+
+// x11_dialogs.cpp
+std::optional<std::string> x11_choose_file_to_open(const FileDialogRequest& request);
+std::optional<std::string> x11_choose_file_to_save(const FileDialogRequest& request);
+
+// x11_message_box.cpp
+void show_message_box(const std::string& text, const std::string& caption);
+
+}  // namespace platform::x11

@@ -1,0 +1,247 @@
+// The system menu on X11: an override-redirect popup of our own at the window's top-left,
+// listing Minimize and Close, then the entries the runtime appended. It runs a small modal loop
+// on the window thread, holding the keyboard and pointer grabs: Up/Down move, Enter chooses, Esc
+// or a press outside cancels; the pointer highlights and a release on an entry chooses it. While
+// it is open the window keeps painting and messages sent from other threads are answered; posted
+// ones wait until it closes.
+// The choice is posted as WM_SYSCOMMAND with the entry's command number.
+//
+// Threads: runs on the window's own thread, on its connection.
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/messages.h"
+#include "platform/text/text.h"
+#include "platform/window_core.h"
+#include "platform/x11/x11_diagnostics.h"
+#include "platform/x11/x11_internal.h"
+#include "platform/x11/x11_look.h"
+
+namespace platform::x11 {
+namespace {
+
+constexpr int32_t PADDING_X = 22;
+constexpr int32_t PADDING_Y = 4;
+constexpr int32_t SEPARATOR_HEIGHT = 7;
+constexpr int32_t BORDER = 1;
+constexpr int32_t MIN_WIDTH = 150;
+constexpr int GRAB_WAIT_MS = 500;
+
+int32_t entry_height(const MenuEntry& e) {
+    return e.separator ? SEPARATOR_HEIGHT : measure_text("Ag").height + 2 * PADDING_Y;
+}
+
+Size menu_size(const std::vector<MenuEntry>& entries) {
+    int32_t width = MIN_WIDTH;
+    int32_t height = 2 * BORDER;
+    for (const MenuEntry& e : entries) {
+        height += entry_height(e);
+        if (!e.separator) width = std::max(width, measure_text(e.text).width + 2 * PADDING_X);
+    }
+    return {width, height};
+}
+
+int entry_at(const std::vector<MenuEntry>& entries, int x, int y) {
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        const Rect r = system_menu_entry_area(entries, i);
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom && !entries[i].separator)
+            return i;
+    }
+    return -1;
+}
+
+int step(const std::vector<MenuEntry>& entries, int from, int direction) {
+    const int n = static_cast<int>(entries.size());
+    if (n == 0) return -1;
+    int i = from;
+    for (int tries = 0; tries < n; ++tries) {
+        i = i < 0 ? (direction > 0 ? 0 : n - 1) : (i + direction + n) % n;
+        if (!entries[i].separator) return i;
+    }
+    return -1;
+}
+
+struct GrabArgs {
+    Display* display;
+    Window id;
+    bool ok;
+};
+
+bool grab(Display* d, Window id) {
+    // A window that has only just been mapped may not be viewable yet; try for a short while.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(GRAB_WAIT_MS);
+    for (;;) {
+        const int keyboard = XGrabKeyboard(d, id, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        const int pointer = XGrabPointer(d, id, False,
+                                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (keyboard == GrabSuccess && pointer == GrabSuccess) return true;
+        XUngrabKeyboard(d, CurrentTime);
+        XUngrabPointer(d, CurrentTime);
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace
+
+std::vector<MenuEntry> system_menu_entries(WindowHandle window) {
+    std::vector<MenuEntry> entries{{false, SC_MINIMIZE, "Minimize"}, {false, SC_CLOSE, "Close"}};
+    if (window) entries.insert(entries.end(), window->system_menu.begin(), window->system_menu.end());
+    return entries;
+}
+
+Rect system_menu_entry_area(const std::vector<MenuEntry>& entries, int index) {
+    const Size size = menu_size(entries);
+    int32_t y = BORDER;
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        const int32_t h = entry_height(entries[i]);
+        if (i == index) return {BORDER, y, size.width - BORDER, y + h};
+        y += h;
+    }
+    return {};
+}
+
+Surface render_system_menu(const std::vector<MenuEntry>& entries, int selected) {
+    const Size size = menu_size(entries);
+    Surface s = make_surface(size.width, size.height);
+    fill_rect(s, {0, 0, size.width, size.height}, FACE_COLOR);
+    draw_outline(s, {0, 0, size.width, size.height}, EDGE_COLOR);
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        const Rect r = system_menu_entry_area(entries, i);
+        if (entries[i].separator) {
+            const int32_t mid = (r.top + r.bottom) / 2;
+            fill_rect(s, {r.left + 4, mid, r.right - 4, mid + 1}, EDGE_COLOR);
+            continue;
+        }
+        const bool lit = i == selected;
+        const uint32_t background = lit ? HIGHLIGHT_COLOR : FACE_COLOR;
+        if (lit) fill_rect(s, r, background);
+        draw_text_in(s, {r.left + PADDING_X - BORDER, r.top + PADDING_Y}, entries[i].text.c_str(),
+                     lit ? HIGHLIGHT_TEXT_COLOR : TEXT_COLOR, background);
+    }
+    return s;
+}
+
+void run_system_menu(X11Window& w) {
+    X11Thread& t = *w.thread;
+    Display* d = t.display;
+    const std::vector<MenuEntry> entries = system_menu_entries(w.native);
+    const Size size = menu_size(entries);
+    Point at = client_origin_on_screen(w);
+    const int screen = DefaultScreen(d);
+    at.x = std::clamp(at.x, 0, std::max(0, DisplayWidth(d, screen) - size.width));
+    at.y = std::clamp(at.y, 0, std::max(0, DisplayHeight(d, screen) - size.height));
+
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(d, screen);
+    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | StructureNotifyMask;
+    const Window popup =
+        XCreateWindow(d, RootWindow(d, screen), at.x, at.y, static_cast<unsigned>(size.width),
+                      static_cast<unsigned>(size.height), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+    GC gc = XCreateGC(d, popup, 0, nullptr);
+    XMapRaised(d, popup);
+    XSync(d, False);
+
+    int selected = step(entries, -1, 1);  // opened from the keyboard: the first entry is lit
+    Surface picture = render_system_menu(entries, selected);
+    auto show = [&](int now) {
+        if (now == selected) return;
+        selected = now;
+        picture = render_system_menu(entries, selected);
+        put_surface(d, popup, gc, picture);
+    };
+    std::optional<uint32_t> chosen;
+    bool done = !grab(d, popup);
+    if (!done) {
+        // Named once it holds the grabs: whoever finds it by name can type to it at once.
+        XStoreName(d, popup, SYSTEM_MENU_NAME);
+        XChangeProperty(d, popup, t.atoms.net_wm_name, t.atoms.utf8_string, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(SYSTEM_MENU_NAME),
+                        static_cast<int>(std::char_traits<char>::length(SYSTEM_MENU_NAME)));
+    }
+    // Messages that arrive meanwhile: sent ones run at once (a sender must not wait for the
+    // user), paint requests are served, posted ones wait for the menu to close, and a quit
+    // closes it.
+    std::vector<Message> deferred;
+    std::optional<int32_t> quit;
+    while (!done) {
+        while (!done && XPending(d) > 0) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.xany.window != popup) {
+                handle_event(t, e);
+                continue;
+            }
+            switch (e.type) {
+                case Expose:
+                    if (e.xexpose.count == 0) put_surface(d, popup, gc, picture);
+                    break;
+                case KeyPress: {
+                    const KeySym k = XLookupKeysym(&e.xkey, 0);
+                    if (k == XK_Up || k == XK_KP_Up) show(step(entries, selected, -1));
+                    if (k == XK_Down || k == XK_KP_Down) show(step(entries, selected, 1));
+                    if (k == XK_Escape) done = true;
+                    if ((k == XK_Return || k == XK_KP_Enter) && selected >= 0) {
+                        chosen = entries[selected].command;
+                        done = true;
+                    }
+                    break;
+                }
+                case MotionNotify: show(entry_at(entries, e.xmotion.x, e.xmotion.y)); break;
+                case ButtonPress:
+                    if (e.xbutton.x < 0 || e.xbutton.y < 0 || e.xbutton.x >= size.width ||
+                        e.xbutton.y >= size.height)
+                        done = true;
+                    else
+                        show(entry_at(entries, e.xbutton.x, e.xbutton.y));
+                    break;
+                case ButtonRelease: {
+                    const int i = entry_at(entries, e.xbutton.x, e.xbutton.y);
+                    if (i >= 0) {
+                        chosen = entries[i].command;
+                        done = true;
+                    }
+                    break;
+                }
+                default: break;
+            }
+        }
+        Message m;
+        while (!done && take_message(m)) {
+            if (m.message == WM_PAINT) {
+                dispatch(m);
+            } else if (m.message == WM_QUIT) {
+                quit = static_cast<int32_t>(m.wparam);
+                done = true;
+            } else {
+                deferred.push_back(m);
+            }
+        }
+        if (done) break;
+        XFlush(d);
+        if (XEventsQueued(d, QueuedAlready) > 0) continue;
+        wait_for_messages(ConnectionNumber(d));
+    }
+    XUngrabKeyboard(d, CurrentTime);
+    XUngrabPointer(d, CurrentTime);
+    XFreeGC(d, gc);
+    XDestroyWindow(d, popup);
+    XFlush(d);
+    for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) post_input_first(*it);
+    if (quit) {
+        post_quit(*quit);
+        return;
+    }
+    if (chosen) post_message(Message{w.native, WM_SYSCOMMAND, *chosen, 0, -1});
+}
+
+}  // namespace platform::x11

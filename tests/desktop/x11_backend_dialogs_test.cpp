@@ -1,0 +1,108 @@
+// The X11 backend's file dialogs, with a stand-in zenity first on PATH that records the
+// arguments it was given and answers as told: the arguments arrive as an argument vector (no
+// shell), patterns come in both cases, cancelling and a missing program give no path.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace platform {
+extern const Backend X11_BACKEND;
+}
+
+namespace {
+
+using platform::FileDialogRequest;
+using platform::X11_BACKEND;
+
+struct FakeZenity {
+    std::string folder;
+    std::string saved_path;
+    FakeZenity(const std::string& answer, int exit_code) {
+        char pattern[] = "/tmp/lumivar-zenity-XXXXXX";
+        folder = mkdtemp(pattern);
+        std::ofstream script(folder + "/zenity");
+        // One argument per line, exactly as received.
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << folder
+               << "/args\nprintf '%s\\n' '" << answer << "'\nexit " << exit_code << "\n";
+        script.close();
+        chmod((folder + "/zenity").c_str(), 0755);
+        saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (folder + ":" + saved_path).c_str(), 1);
+    }
+    ~FakeZenity() {
+        setenv("PATH", saved_path.c_str(), 1);
+        std::remove((folder + "/zenity").c_str());
+        std::remove((folder + "/args").c_str());
+        rmdir(folder.c_str());
+    }
+    std::vector<std::string> arguments() const {
+        std::ifstream in(folder + "/args");
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+};
+
+FileDialogRequest bitmap_request() {
+    FileDialogRequest r;
+    r.filter_description = "Bitmap files (*.bmp); $(touch /tmp/x) `id`";
+    r.patterns = {"*.BMP", "*.Dib"};
+    r.confirm_overwrite = true;
+    return r;
+}
+
+TEST(X11Dialogs, SaveDialogGetsItsArgumentsVerbatimAndAnswersThePath) {
+    FakeZenity zenity("/home/me/picture with spaces.bmp", 0);
+    const auto path = X11_BACKEND.choose_file_to_save(bitmap_request());
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, "/home/me/picture with spaces.bmp");
+    const auto args = zenity.arguments();
+    auto has = [&](const std::string& a) { return std::find(args.begin(), args.end(), a) != args.end(); };
+    EXPECT_TRUE(has("--file-selection"));
+    EXPECT_TRUE(has("--save"));
+    EXPECT_TRUE(has("--confirm-overwrite"));
+    // The description is passed as it stands (nothing ran it); patterns in both cases.
+    EXPECT_TRUE(has("--file-filter=Bitmap files (*.bmp); $(touch /tmp/x) `id` | *.bmp *.BMP *.dib *.DIB"));
+}
+
+TEST(X11Dialogs, OpenDialogHasNoSaveArgumentsAndHonoursMustExist) {
+    FileDialogRequest r = bitmap_request();
+    r.confirm_overwrite = false;
+    {
+        FakeZenity zenity("/", 0);  // exists
+        r.must_exist = true;
+        const auto path = X11_BACKEND.choose_file_to_open(r);
+        ASSERT_TRUE(path);
+        EXPECT_EQ(*path, "/");
+        for (const std::string& a : zenity.arguments()) {
+            EXPECT_NE(a, "--save");
+            EXPECT_NE(a, "--confirm-overwrite");
+        }
+    }
+    {
+        FakeZenity zenity("/no/such/file.bmp", 0);
+        EXPECT_FALSE(X11_BACKEND.choose_file_to_open(r));
+    }
+}
+
+TEST(X11Dialogs, CancelAndMissingProgramGiveNoPath) {
+    {
+        FakeZenity zenity("", 1);  // cancelled
+        EXPECT_FALSE(X11_BACKEND.choose_file_to_open(bitmap_request()));
+        EXPECT_FALSE(X11_BACKEND.choose_file_to_save(bitmap_request()));
+    }
+    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", "/nonexistent", 1);
+    EXPECT_FALSE(X11_BACKEND.choose_file_to_save(bitmap_request()));
+    setenv("PATH", saved.c_str(), 1);
+}
+
+}  // namespace

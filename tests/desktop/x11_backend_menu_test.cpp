@@ -1,0 +1,213 @@
+// The X11 system menu (Alt+Space, F10; keyboard and mouse; the appended entries and the
+// commands they deliver) and the error message box (shown, written to stderr, dismissed by
+// Enter, Esc and a click on OK).
+#include <gtest/gtest.h>
+// After GoogleTest: Xlib defines macros (None, Bool) that its headers also use as names.
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/messages.h"
+#include "platform/x11/x11_diagnostics.h"
+#include "support/x11_probe.h"
+#include "support/x11_test_window.h"
+#include "support/xvfb_server.h"
+
+namespace {
+
+using namespace lumivar_test;
+using namespace platform;
+
+const std::vector<MenuEntry> APPENDED{{true, 0, ""},
+                                      {false, 4, "Save image as..."},
+                                      {false, 1, "Print 2\" wide..."},
+                                      {false, 2, "Print 4.5\" wide..."},
+                                      {false, 3, "Print 7\" wide..."},
+                                      {true, 0, ""}};
+
+struct Session {
+    Probe probe;
+    TestWindow window;
+    Window id = 0;
+    Session() {
+        if (!shared_xvfb() || !open_probe(probe)) return;
+        TestWindowOptions o;
+        o.left = 20;
+        o.top = 10;
+        o.menu = APPENDED;
+        if (!open_test_window(window, o)) return;
+        id = x11::window_id(window.window);
+        wait_until([&] { return is_viewable(probe, id); });
+        focus(probe, id);
+        clear_recorded();
+    }
+    ~Session() {
+        close_test_window(window);
+        close_probe(probe);
+    }
+};
+
+std::vector<uint32_t> pixels_of(const Surface& s) {
+    std::vector<uint32_t> out;
+    for (uint32_t p : s.pixels) out.push_back(p & 0x00FFFFFF);
+    return out;
+}
+
+std::optional<Recorded> command(uintptr_t number) {
+    return wait_for_message([number](const Recorded& r) {
+        return r.message == WM_SYSCOMMAND && r.wparam == number;
+    });
+}
+
+TEST(X11SystemMenu, AltSpaceOpensItWithTheAppendedEntriesAndEnterChoosesOne) {
+    Session s;
+    ASSERT_NE(s.id, 0u);
+    const std::vector<MenuEntry> entries = x11::system_menu_entries(s.window.window);
+    ASSERT_EQ(entries.size(), 8u);
+    EXPECT_EQ(entries[0].text, "Minimize");
+    EXPECT_EQ(entries[1].command, SC_CLOSE);
+    for (size_t i = 0; i < APPENDED.size(); ++i) {
+        EXPECT_EQ(entries[2 + i].separator, APPENDED[i].separator);
+        EXPECT_EQ(entries[2 + i].command, APPENDED[i].command);
+        EXPECT_EQ(entries[2 + i].text, APPENDED[i].text);
+    }
+
+    press_key(s.probe, XK_space, {XK_Alt_L});
+    const Window popup = wait_for_window(s.probe, x11::SYSTEM_MENU_NAME);
+    ASSERT_NE(popup, 0u);
+    EXPECT_TRUE(command(SC_KEYMENU));
+    const Geometry g = geometry_of(s.probe, popup);
+    EXPECT_EQ(g.x, 20);  // at the window's top-left
+    EXPECT_EQ(g.y, 10);
+    // On screen: every entry, the first one lit.
+    const Surface expected = x11::render_system_menu(entries, 0);
+    EXPECT_EQ(g.width, expected.width);
+    EXPECT_EQ(g.height, expected.height);
+    EXPECT_TRUE(wait_until([&] {
+        return read_pixels(s.probe, popup, 0, 0, expected.width, expected.height) == pixels_of(expected);
+    }));
+
+    // Minimize -> Close -> (separator) -> Save image as...
+    press_key(s.probe, XK_Down);
+    press_key(s.probe, XK_Down);
+    const Surface on_save = x11::render_system_menu(entries, 3);
+    EXPECT_TRUE(wait_until([&] {
+        return read_pixels(s.probe, popup, 0, 0, on_save.width, on_save.height) == pixels_of(on_save);
+    }));
+    press_key(s.probe, XK_Return);
+    EXPECT_TRUE(command(4));
+    EXPECT_TRUE(wait_until([&] { return find_window(s.probe, x11::SYSTEM_MENU_NAME) == 0; }));
+}
+
+TEST(X11SystemMenu, F10OpensItAndAClickChoosesAnEntry) {
+    Session s;
+    ASSERT_NE(s.id, 0u);
+    press_key(s.probe, XK_F10);
+    const Window popup = wait_for_window(s.probe, x11::SYSTEM_MENU_NAME);
+    ASSERT_NE(popup, 0u);
+    const auto entries = x11::system_menu_entries(s.window.window);
+    const Rect print7 = x11::system_menu_entry_area(entries, 6);
+    const Geometry g = geometry_of(s.probe, popup);
+    click(s.probe, g.x + (print7.left + print7.right) / 2, g.y + (print7.top + print7.bottom) / 2);
+    EXPECT_TRUE(command(3));
+    EXPECT_TRUE(wait_until([&] { return find_window(s.probe, x11::SYSTEM_MENU_NAME) == 0; }));
+}
+
+TEST(X11SystemMenu, CloseGoesTheWayOfTheCloseBoxAndEscapeChoosesNothing) {
+    Session s;
+    ASSERT_NE(s.id, 0u);
+    press_key(s.probe, XK_space, {XK_Alt_L});
+    ASSERT_NE(wait_for_window(s.probe, x11::SYSTEM_MENU_NAME), 0u);
+    press_key(s.probe, XK_Escape);
+    ASSERT_TRUE(wait_until([&] { return find_window(s.probe, x11::SYSTEM_MENU_NAME) == 0; }));
+    // The window answers again (a paint request goes through), and nothing was chosen.
+    const Surface page = make_surface(890, 820);
+    set_page(s.window, page);
+    EXPECT_TRUE(wait_until([] { return paint_count() >= 2; }));
+    for (const Recorded& r : recorded()) {
+        if (r.message == WM_SYSCOMMAND) {
+            EXPECT_EQ(r.wparam, SC_KEYMENU);
+        }
+    }
+
+    clear_recorded();
+    press_key(s.probe, XK_space, {XK_Alt_L});
+    ASSERT_NE(wait_for_window(s.probe, x11::SYSTEM_MENU_NAME), 0u);
+    press_key(s.probe, XK_Down);
+    press_key(s.probe, XK_Return);
+    EXPECT_TRUE(command(SC_CLOSE));
+    EXPECT_TRUE(wait_for_message(WM_CLOSE));
+}
+
+TEST(X11SystemMenu, AnOpenMenuStillAnswersMessagesSentFromOtherThreads) {
+    Session s;
+    ASSERT_NE(s.id, 0u);
+    press_key(s.probe, XK_space, {XK_Alt_L});
+    ASSERT_NE(wait_for_window(s.probe, x11::SYSTEM_MENU_NAME), 0u);
+    // A paint request is served while the menu is open.
+    const int before = paint_count();
+    set_page(s.window, make_surface(890, 820));
+    EXPECT_TRUE(wait_until([&] { return paint_count() > before; }));
+    // Ending the window from another thread must not wait for the user: the menu closes.
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        close_test_window(s.window);
+        closed = true;
+    });
+    const bool in_time = wait_until([&] { return closed.load(); });
+    if (!in_time) press_key(s.probe, XK_Escape);  // let the thread finish either way
+    closer.join();
+    EXPECT_TRUE(in_time);
+    EXPECT_TRUE(wait_until([&] { return find_window(s.probe, x11::SYSTEM_MENU_NAME) == 0; }));
+}
+
+TEST(X11MessageBox, ShowsAndIsDismissedByEnterEscapeAndAClick) {
+    ASSERT_NE(shared_xvfb(), nullptr);
+    Probe probe;
+    ASSERT_TRUE(open_probe(probe));
+    enum class Way { enter, escape, click };
+    for (const Way way : {Way::enter, Way::escape, Way::click}) {
+        std::atomic<bool> returned{false};
+        testing::internal::CaptureStderr();
+        std::thread box([&] {
+            platform::X11_BACKEND.show_error_box("Something went wrong.", "Error");
+            returned = true;
+        });
+        const Window w = wait_for_window(probe, "Error");
+        ASSERT_NE(w, 0u);
+        const Geometry g = geometry_of(probe, w);
+        // The icon: red at its centre, white where its cross runs.
+        EXPECT_TRUE(wait_until([&] {
+            const auto red = read_pixels(probe, w, 14 + 16 - 9, 14 + 16, 1, 1);
+            return !red.empty() && (red[0] >> 16) > 0xB0 && (red[0] & 0xFFFF) < 0x4040;
+        }));
+        const auto centre = read_pixels(probe, w, 14 + 16, 14 + 16, 1, 1);
+        ASSERT_EQ(centre.size(), 1u);
+        EXPECT_EQ(centre[0], 0xFFFFFFu);
+        EXPECT_FALSE(returned);
+        focus(probe, w);
+        if (way == Way::enter) press_key(probe, XK_Return);
+        if (way == Way::escape) press_key(probe, XK_Escape);
+        if (way == Way::click) click(probe, g.x + g.width / 2, g.y + g.height - 14 - 13);
+        EXPECT_TRUE(wait_until([&] { return returned.load(); }));
+        if (!returned) press_key(probe, XK_Return);
+        box.join();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Something went wrong.\n");
+        EXPECT_TRUE(wait_until([&] { return find_window(probe, "Error") == 0; }));
+    }
+    close_probe(probe);
+}
+
+TEST(X11MessageBox, WithoutADisplayOnlyStderrGetsTheText) {
+    ASSERT_NE(shared_xvfb(), nullptr);
+    const std::string display = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    testing::internal::CaptureStderr();
+    platform::X11_BACKEND.show_error_box("No window here.", "Error");  // returns at once
+    const std::string written = testing::internal::GetCapturedStderr();
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(written, "Error: No window here.\n");
+}
+
+}  // namespace
