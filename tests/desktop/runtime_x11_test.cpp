@@ -6,6 +6,10 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <thread>
 
@@ -132,6 +136,74 @@ TEST(RuntimeOnX11, TypedKeysArriveAsTheirBytes) {
     press_key(d.probe, XK_F12);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(key_available());
+}
+
+// A 24-bit BMP of w x h pixels, all of one colour 0x00RRGGBB.
+std::vector<uint8_t> plain_bmp(int32_t w, int32_t h, uint32_t colour) {
+    const uint32_t row = ((24 * w + 31) / 32) * 4;
+    std::vector<uint8_t> b(54 + static_cast<size_t>(row) * h, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<uint32_t>(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &b[54 + static_cast<size_t>(row) * y + 3 * x];
+            p[0] = static_cast<uint8_t>(colour);
+            p[1] = static_cast<uint8_t>(colour >> 8);
+            p[2] = static_cast<uint8_t>(colour >> 16);
+        }
+    return b;
+}
+
+bool run_xdotool(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>("xdotool")};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(RuntimeOnX11, WithoutANameThePictureIsChosenInTheOpenDialog) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    char folder_pattern[] = "/tmp/lumivar-dialog-XXXXXX";
+    const std::string folder = mkdtemp(folder_pattern);
+    const std::string file = folder + "/pick.bmp";
+    const std::vector<uint8_t> bytes = plain_bmp(30, 20, 0x00C08040);
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+
+    // The user, through xdotool: waits for the dialog, types the file's path (which opens its
+    // location field) and confirms with Enter.
+    std::atomic<bool> typed{false};
+    std::thread user([&] {
+        // `type` takes every argument after it as text, so Enter is a second command.
+        typed = run_xdotool({"search", "--sync", "--onlyvisible", "--name", "^Open$", "windowfocus",
+                             "--sync", "sleep", "0.3", "type", "--delay", "20", file}) &&
+                run_xdotool({"sleep", "0.5", "key", "Return"});
+    });
+    draw_picture_file(nullptr, 5, 5, 405, 405);
+    user.join();
+    ASSERT_TRUE(typed) << "no dialog appeared";
+    WindowRecord& r = current_window_record();
+    EXPECT_EQ(r.pages[0].pixels[static_cast<size_t>(200) * 890 + 200] & 0x00FFFFFF, 0x00C08040u);
+    EXPECT_TRUE(screen_shows_page(d));
+    std::remove(file.c_str());
+    rmdir(folder.c_str());
 }
 
 class Endings : public ::testing::Test {
