@@ -24,22 +24,9 @@ void format_elapsed(int64_t start, int64_t end, int64_t frequency, char (&text)[
     std::snprintf(text, sizeof text, "%6.2f ms", elapsed);
 }
 
-void redraw_screen(ColorModel model) {
+void draw_texts(ColorModel model, const char* timing) {
     using namespace lumivar;
-    LabState& s = lab_state;
-    set_background_color(rgb_color(SCREEN_GREY_LEVEL, SCREEN_GREY_LEVEL, SCREEN_GREY_LEVEL));
-    clear_window();
-
-    s.conversion_start = read_counter();
-    decompose_channels(model, s.source_image, s.channel_images);
-    put_image(SOURCE_CORNER.x, SOURCE_CORNER.y, s.source_image);
-    for (int i = 0; i < 3; ++i)
-        put_image(CHANNEL_CORNERS[i].x, CHANNEL_CORNERS[i].y, s.channel_images[i]);
-    s.conversion_end = read_counter();
-
     set_draw_color(HIGHLIGHT);
-    char timing[40];
-    format_elapsed(s.conversion_start, s.conversion_end, s.counter_frequency, timing);
     draw_text(TIMING_POSITION.x, TIMING_POSITION.y, timing);
 
     set_background_color(MENU_BACKGROUND);
@@ -55,10 +42,29 @@ void redraw_screen(ColorModel model) {
         for (int i = 0; i < 3; ++i)
             draw_text(CHANNEL_LABEL_POSITIONS[i].x, CHANNEL_LABEL_POSITIONS[i].y, CHANNEL_LETTERS[m][i]);
     }
-    if (s.selected_picture >= 1 && s.selected_picture <= PICTURE_COUNT) {
-        const MenuItem& picture = PICTURE_ITEMS[s.selected_picture - 1];
-        draw_text(picture.position.x, picture.position.y, picture.label);
+    const uint8_t picture = lab_state.selected_picture;
+    if (picture >= 1 && picture <= PICTURE_COUNT) {
+        const MenuItem& item = PICTURE_ITEMS[picture - 1];
+        draw_text(item.position.x, item.position.y, item.label);
     }
+}
+
+void redraw_screen(ColorModel model) {
+    using namespace lumivar;
+    LabState& s = lab_state;
+    set_background_color(rgb_color(SCREEN_GREY_LEVEL, SCREEN_GREY_LEVEL, SCREEN_GREY_LEVEL));
+    clear_window();
+
+    s.conversion_start = read_counter();
+    decompose_channels(model, s.source_image, s.channel_images);
+    put_image(SOURCE_CORNER.x, SOURCE_CORNER.y, s.source_image);
+    for (int i = 0; i < 3; ++i)
+        put_image(CHANNEL_CORNERS[i].x, CHANNEL_CORNERS[i].y, s.channel_images[i]);
+    s.conversion_end = read_counter();
+
+    char timing[40];
+    format_elapsed(s.conversion_start, s.conversion_end, s.counter_frequency, timing);
+    draw_texts(model, timing);
     s.redraw_pending = false;
 }
 

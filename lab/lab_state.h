@@ -6,6 +6,7 @@
 // application thread. LabState needs no lock of its own: the handler is installed after the
 // first redraw, and no handler runs or starts once close_window has returned.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "lab/decompose/color_model.h"
@@ -76,6 +77,10 @@ struct LabState {
 extern LabState lab_state;
 
 void redraw_screen(ColorModel model);
+// The texts of a redraw, after the images: the timing text white on the screen grey, the menu
+// black on light grey, then the model's label, its channel letters and the selected picture's
+// label white. Leaves the drawing colour white and the background light grey.
+void draw_texts(ColorModel model, const char* timing);
 void lab_click_handler(int32_t x, int32_t y);
 // Whether a click at (x, y) hits the item whose label, w pixels wide, stands at its position:
 // inside the open w x w square whose top-left corner is that position.
@@ -86,6 +91,11 @@ int64_t read_counter();
 int64_t counter_frequency();
 // "%6.2f ms" of the time between two counter readings.
 void format_elapsed(int64_t start, int64_t end, int64_t frequency, char (&text)[40]);
+
+// Where the four buffers come from: std::malloc, unless a test puts a failing allocator in its
+// place to see the program stop cleanly without them. They are released with std::free.
+using BufferAllocator = void* (*)(size_t bytes);
+extern BufferAllocator allocate_buffer;
 
 // The whole program: start-up, the polling loop and the teardown. Returns the exit code.
 int run_laboratory();

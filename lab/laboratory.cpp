@@ -7,6 +7,9 @@
 #include "lab/lab_state.h"
 
 namespace lab {
+
+BufferAllocator allocate_buffer = std::malloc;
+
 namespace {
 
 // The four buffers in the order source, channel 1, 2, 3; false (with every buffer freed) when
@@ -17,7 +20,7 @@ bool allocate_buffers(LabState& s) {
     lumivar::ImageBuffer** slots[4] = {&s.source_image, &s.channel_images[0],
                                        &s.channel_images[1], &s.channel_images[2]};
     for (lumivar::ImageBuffer** slot : slots) {
-        *slot = static_cast<lumivar::ImageBuffer*>(std::malloc(size));
+        *slot = static_cast<lumivar::ImageBuffer*>(allocate_buffer(size));
         if (!*slot) return false;
     }
     return true;

@@ -1,0 +1,12 @@
+# The laboratory: the displayed time and a whole redraw on the headless backend, and the time
+# from starting build/lumivar to its first complete screen under Xvfb.
+add_executable(bench_lab_redraw ${CMAKE_CURRENT_LIST_DIR}/bench_lab_redraw.cpp)
+target_link_libraries(bench_lab_redraw PRIVATE lumivar_lab lumivar_sample_pictures benchmark::benchmark)
+
+include(${PROJECT_SOURCE_DIR}/tests/support/desktop_support.cmake)
+include(${PROJECT_SOURCE_DIR}/tests/integration/lab_checks.cmake)
+include(${PROJECT_SOURCE_DIR}/tests/desktop/lab_program.cmake)
+add_executable(bench_lab_startup ${CMAKE_CURRENT_LIST_DIR}/bench_lab_startup.cpp)
+target_link_libraries(bench_lab_startup PRIVATE lumivar_lab_program benchmark::benchmark)
+target_compile_definitions(bench_lab_startup PRIVATE LUMIVAR_DEFAULT_BUILD_DIR="${PROJECT_BINARY_DIR}")
+add_dependencies(bench_lab_startup lumivar)
