@@ -14,6 +14,7 @@
 #include "lab/lab_state.h"
 #include "lab/sample_pictures/sample_pictures.h"
 #include "runtime/lumivar.h"
+#include "runtime/window/window_registry.h"
 
 namespace {
 
@@ -45,32 +46,66 @@ bool set_up_once() {
 
 const char* model_name(int64_t m) { return MODEL_ITEMS[m].label; }
 
-// What the screen shows as the time, per redraw.
-void displayed_time(benchmark::State& state) {
-    if (!set_up_once()) return state.SkipWithError("no window");
-    const auto model = static_cast<ColorModel>(state.range(0));
+// The timed section of redraw_screen: the decomposition and the four puts.
+double timed_section(ColorModel model) {
     LabState& s = lab_state;
+    const int64_t start = read_counter();
+    decompose_channels(model, s.source_image, s.channel_images);
+    lumivar::put_image(SOURCE_CORNER.x, SOURCE_CORNER.y, s.source_image);
+    for (int i = 0; i < 3; ++i)
+        lumivar::put_image(CHANNEL_CORNERS[i].x, CHANNEL_CORNERS[i].y, s.channel_images[i]);
+    const int64_t end = read_counter();
+    return (static_cast<double>(end) - static_cast<double>(start)) /
+           static_cast<double>(s.counter_frequency);
+}
+
+// After start-up every redraw runs on the window thread inside the click handler, where the
+// repaints that the puts ask for wait until the handler has returned. The benchmark runs its
+// section there too, through a handler of its own reached by a sent press.
+ColorModel handler_model = ColorModel::RGB;
+double handler_seconds = 0;
+bool handler_redraws = false;
+void timing_handler(int32_t, int32_t) {
+    if (handler_redraws) redraw_screen(handler_model);
+    else handler_seconds = timed_section(handler_model);
+}
+
+template <bool WHOLE_REDRAW>
+void on_window_thread(benchmark::State& state) {
+    if (!set_up_once()) return state.SkipWithError("no window");
+    handler_model = static_cast<ColorModel>(state.range(0));
+    handler_redraws = WHOLE_REDRAW;
+    lumivar::set_mouse_handler(lumivar::WM_LBUTTONDOWN, timing_handler);
+    platform::WindowHandle window = lumivar::current_window_record().window_handle;
     for (auto _ : state) {
         const int64_t start = read_counter();
-        decompose_channels(model, s.source_image, s.channel_images);
-        lumivar::put_image(SOURCE_CORNER.x, SOURCE_CORNER.y, s.source_image);
-        for (int i = 0; i < 3; ++i)
-            lumivar::put_image(CHANNEL_CORNERS[i].x, CHANNEL_CORNERS[i].y, s.channel_images[i]);
+        platform::backend().send_message(window, lumivar::WM_LBUTTONDOWN, 0, 0);
         const int64_t end = read_counter();
-        state.SetIterationTime((static_cast<double>(end) - static_cast<double>(start)) /
-                               static_cast<double>(s.counter_frequency));
+        state.SetIterationTime(WHOLE_REDRAW ? (static_cast<double>(end) - static_cast<double>(start)) /
+                                                  static_cast<double>(lab_state.counter_frequency)
+                                            : handler_seconds);
     }
+    lumivar::set_mouse_handler(lumivar::WM_LBUTTONDOWN, nullptr);
     state.SetLabel(model_name(state.range(0)));
 }
+
+// What the screen shows as the time after a click.
+void displayed_time(benchmark::State& state) { on_window_thread<false>(state); }
 BENCHMARK(displayed_time)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void whole_redraw(benchmark::State& state) {
+// The same section on the application thread, as in the first redraw at start-up, where the
+// window thread paints between the puts and each put may wait for the lock.
+void displayed_time_first_redraw(benchmark::State& state) {
     if (!set_up_once()) return state.SkipWithError("no window");
     const auto model = static_cast<ColorModel>(state.range(0));
-    for (auto _ : state) redraw_screen(model);
+    for (auto _ : state) state.SetIterationTime(timed_section(model));
     state.SetLabel(model_name(state.range(0)));
 }
-BENCHMARK(whole_redraw)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(displayed_time_first_redraw)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A whole redraw after a click, the handler's round trip included.
+void whole_redraw(benchmark::State& state) { on_window_thread<true>(state); }
+BENCHMARK(whole_redraw)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void redraw_texts(benchmark::State& state) {
     if (!set_up_once()) return state.SkipWithError("no window");
