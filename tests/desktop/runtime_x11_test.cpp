@@ -259,4 +259,17 @@ TEST_F(Endings, TheNoWindowMessageIsShownAndDismissedThenTheProgramEndsWithZero)
         "Error: Drawing operation was attempted when there was no current window\\.");
 }
 
+TEST_F(Endings, WithoutADisplayOpeningFailsWithTheReasonAndTheNextOperationEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":9999", 1);
+            if (open_window(890, 820, 0, 0, "Lumivar", false, true) != -1) std::exit(2);
+            set_draw_color(15);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0),
+        "Error: Cannot open display \":9999\"\.(.|\n)*Error: Drawing operation was attempted when "
+        "there was no current window\.");
+}
+
 }  // namespace
