@@ -1,0 +1,217 @@
+// Text records of metafile playback, drawn with cairo's own font selection (fontconfig finds a
+// face for the name the record gives). Honoured: height, weight, italic, underline, strike-out,
+// escapement, the text alignment, the background mode and colour, per-character advances, and
+// the opaque and clipping rectangles. Not yet: the font's width, orientation apart from
+// escapement, and text added to a path bracket.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "platform/picture/metafile_playback.h"
+
+namespace platform {
+
+namespace {
+
+std::string utf8_of_one(uint32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+void set_color(cairo_t* cr, uint32_t c) {
+    cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
+}
+
+void add_rect(cairo_t* cr, const Affine& m, const double* r) {
+    PointD c[4] = {apply(m, r[0], r[1]), apply(m, r[2], r[1]), apply(m, r[2], r[3]),
+                   apply(m, r[0], r[3])};
+    for (int i = 0; i < 4; ++i) {
+        PointD p = clamp_point(c[i]);
+        if (i == 0)
+            cairo_move_to(cr, p.x, p.y);
+        else
+            cairo_line_to(cr, p.x, p.y);
+    }
+    cairo_close_path(cr);
+}
+
+}  // namespace
+
+std::vector<uint32_t> decode_utf16(const uint8_t* bytes, size_t units) {
+    std::vector<uint32_t> out;
+    out.reserve(units);
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t u = bytes[2 * i] | (bytes[2 * i + 1] << 8);
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
+            uint32_t v = bytes[2 * i + 2] | (bytes[2 * i + 3] << 8);
+            if (v >= 0xDC00 && v < 0xE000) {
+                out.push_back(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
+    }
+    return out;
+}
+
+std::vector<uint32_t> decode_ansi(const uint8_t* bytes, size_t count) {
+    // The Western code page: Latin-1 but for the 0x80-0x9F row.
+    static const uint16_t ROW_80[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::vector<uint32_t> out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t b = bytes[i];
+        out.push_back(b >= 0x80 && b < 0xA0 ? ROW_80[b - 0x80] : b);
+    }
+    return out;
+}
+
+std::string utf8_of(const std::vector<uint32_t>& code_points) {
+    std::string s;
+    for (uint32_t c : code_points) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+        s += utf8_of_one(c);
+    }
+    return s;
+}
+
+void draw_text(Playback& pb, double x, double y, const std::vector<uint32_t>& text,
+               const std::vector<double>& dx, uint32_t options, const double* rect) {
+    Affine m;
+    if (!current_matrix(pb, m) || pb.recording_path) return;
+    cairo_t* cr = pb.cr;
+    const DcState& st = pb.state;
+    bool update_cp = (st.text_align & TA_UPDATECP) != 0;
+    if (update_cp) x = st.position.x, y = st.position.y;
+
+    cairo_save(cr);
+    cairo_new_path(cr);
+    if (rect && (options & ETO_OPAQUE)) {
+        add_rect(cr, m, rect);
+        set_color(cr, st.bk_color);
+        cairo_fill(cr);
+    }
+    if (rect && (options & ETO_CLIPPED)) {
+        add_rect(cr, m, rect);
+        cairo_clip(cr);
+    }
+
+    const MetaFont& f = st.font;
+    double scale_x = std::hypot(m.xx, m.yx), scale_y = std::hypot(m.xy, m.yy);
+    std::string family = f.face.empty() ? std::string("DejaVu Sans") : f.face;
+    cairo_select_font_face(cr, family.c_str(),
+                           f.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           f.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    // A positive height is the whole cell, ascent and descent; a negative one the em alone.
+    cairo_set_font_size(cr, 100);
+    cairo_font_extents_t unit;
+    cairo_font_extents(cr, &unit);
+    double cell_per_em = unit.ascent + unit.descent > 0 ? (unit.ascent + unit.descent) / 100 : 1.2;
+    double em = f.height < 0 ? -f.height : f.height > 0 ? f.height / cell_per_em : 12;
+    double em_px = em * scale_y;
+    const double limit = 4.0 * (pb.target_clip[2] - pb.target_clip[0] + pb.target_clip[3] - pb.target_clip[1]) + 64;
+    if (!std::isfinite(em_px) || em_px < 0.05 || em_px > std::min(limit, 20000.0)) {
+        cairo_restore(cr);
+        return;
+    }
+    cairo_set_font_size(cr, em_px);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+
+    std::vector<std::string> glyphs;
+    std::vector<double> advance;
+    glyphs.reserve(text.size());
+    double total = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+        glyphs.push_back(c < 0x20 ? std::string() : utf8_of_one(c));
+        double a;
+        if (i < dx.size()) {
+            a = dx[i] * scale_x;
+        } else {
+            cairo_text_extents_t te;
+            cairo_text_extents(cr, glyphs.back().c_str(), &te);
+            a = te.x_advance;
+        }
+        if (!std::isfinite(a)) a = 0;
+        advance.push_back(a);
+        total += a;
+    }
+
+    double start = 0;
+    switch (st.text_align & 6) {
+        case TA_RIGHT: start = -total; break;
+        case TA_CENTER: start = -total / 2; break;
+        default: break;
+    }
+    double baseline = 0;
+    switch (st.text_align & 24) {
+        case TA_BASELINE: baseline = 0; break;
+        case TA_BOTTOM: baseline = -fe.descent; break;
+        default: baseline = fe.ascent; break;
+    }
+    PointD p = clamp_point(apply(m, x, y));
+    double angle = f.escapement / 10.0 * std::numbers::pi / 180;
+    cairo_translate(cr, p.x, p.y);
+    cairo_rotate(cr, -angle);
+    if (st.bk_mode == BK_OPAQUE) {
+        cairo_rectangle(cr, std::min(start, start + total), baseline - fe.ascent, std::fabs(total),
+                        fe.ascent + fe.descent);
+        set_color(cr, st.bk_color);
+        cairo_fill(cr);
+    }
+    set_color(cr, st.text_color);
+    double pen = start;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        if (!glyphs[i].empty()) {
+            cairo_move_to(cr, pen, baseline);
+            cairo_show_text(cr, glyphs[i].c_str());
+        }
+        pen += advance[i];
+    }
+    double thickness = std::max(1.0, em_px / 14);
+    if (f.underline) {
+        cairo_rectangle(cr, std::min(start, start + total), baseline + fe.descent * 0.35,
+                        std::fabs(total), thickness);
+        cairo_fill(cr);
+    }
+    if (f.strikeout) {
+        cairo_rectangle(cr, std::min(start, start + total), baseline - fe.ascent * 0.3,
+                        std::fabs(total), thickness);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    cairo_new_path(cr);
+
+    if (update_cp) {
+        Affine linear = m;
+        linear.x0 = linear.y0 = 0;
+        if (auto inv = inverse(linear)) {
+            PointD d = apply(*inv, total * std::cos(-angle), total * std::sin(-angle));
+            pb.state.position = {x + d.x, y + d.y};
+        }
+    }
+}
+
+}  // namespace platform
