@@ -1,0 +1,75 @@
+// The table of decomposition versions and the choice among them by what the CPU supports.
+// Any thread may ask: the table and the choice are function-local statics, built once by the
+// first caller and only read afterwards, so no lock is needed.
+#include "lab/decompose/decompose_versions.h"
+
+namespace lab {
+namespace {
+
+struct CpuFeatures {
+    bool sse41 = false;
+    bool avx2 = false;
+    bool avx512 = false;  // F and BW: the byte-masked stores need BW
+};
+
+CpuFeatures detect_cpu_features() {
+    CpuFeatures features;
+#if defined(__x86_64__)
+    // These checks include whether the operating system saves the wide registers.
+    __builtin_cpu_init();
+    features.sse41 = __builtin_cpu_supports("sse4.1");
+    features.avx2 = __builtin_cpu_supports("avx2");
+    features.avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#endif
+    return features;
+}
+
+struct VersionTable {
+    DecomposeVersion versions[4];
+    size_t count;
+};
+
+VersionTable build_table() {
+    const CpuFeatures cpu = detect_cpu_features();
+    VersionTable table{};
+    // Entries follow ColorModel order: RGB, HSL, HSV, CMY.
+    table.versions[table.count++] = {"scalar", true,
+        {decompose_rgb_scalar, decompose_hsl_scalar, decompose_hsv_scalar, decompose_cmy_scalar}};
+#if defined(__x86_64__)
+    table.versions[table.count++] = {"sse4.1", cpu.sse41,
+        {decompose_rgb_sse41, decompose_hsl_sse41, decompose_hsv_sse41, decompose_cmy_sse41}};
+    table.versions[table.count++] = {"avx2", cpu.avx2,
+        {decompose_rgb_avx2, decompose_hsl_avx2, decompose_hsv_avx2, decompose_cmy_avx2}};
+    table.versions[table.count++] = {"avx512", cpu.avx512,
+        {decompose_rgb_avx512, decompose_hsl_avx512, decompose_hsv_avx512, decompose_cmy_avx512}};
+#else
+    (void)cpu;
+#endif
+    return table;
+}
+
+const VersionTable& version_table() {
+    static const VersionTable table = build_table();
+    return table;
+}
+
+}  // namespace
+
+std::span<const DecomposeVersion> decompose_versions() {
+    const VersionTable& table = version_table();
+    return {table.versions, table.count};
+}
+
+const DecomposeVersion& dispatched_version() {
+    static const DecomposeVersion* const chosen = [] {
+        std::span<const DecomposeVersion> versions = decompose_versions();
+        const DecomposeVersion* best = &versions[0];
+        for (const DecomposeVersion& version : versions) {
+            if (version.supported) best = &version;
+        }
+        return best;
+    }();
+    return *chosen;
+}
+
+}  // namespace lab

@@ -1,0 +1,8 @@
+# The channel decomposition: worked examples and buffer rules, and every version against the
+# scalar one over all 16,777,216 colours.
+lumivar_test(NAME decompose_examples
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/decompose_examples_test.cpp
+  LIBS lumivar_decompose)
+lumivar_test(NAME decompose_exhaustive
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/decompose_exhaustive_test.cpp
+  LIBS lumivar_decompose)
