@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "platform/event.h"
 
@@ -11,6 +12,7 @@ namespace platform {
 struct ThreadHandle {
     std::shared_ptr<Event> ended;  // manual-reset; signalled after the body and its clean-up
     int32_t exit_code = 0;         // valid once ended is signalled
+    std::thread::id id;
 };
 
 using ThreadBody = int32_t (*)(void* argument);

@@ -1,7 +1,8 @@
 // Opening and closing windows, on the application thread.
 //
 // Threads: open_window and close_window run on the application thread; they meet the window
-// thread through ready_event and the thread's end (opening) and a sent WM_DESTROY (closing).
+// thread through ready_event and the thread's end (opening), and a sent WM_DESTROY and the
+// thread's end (closing).
 // class_registered is touched by open_window only.
 #include <atomic>
 
@@ -62,7 +63,7 @@ int32_t open_window(int32_t width, int32_t height, int32_t left, int32_t top,
         return -1;
     }
 
-    const int32_t index = register_window(record->window_handle);
+    const int32_t index = register_window(record->window_handle, thread);
     record->double_buffer = double_buffer;
     record->close_exits = close_exits;
     init_window_drawing();
@@ -77,8 +78,13 @@ void close_window(int32_t index) {
     }
     platform::WindowHandle handle = window_handle_at(index);
     if (!handle) return;
+    const std::shared_ptr<platform::ThreadHandle> thread = window_thread_at(index);
     platform::backend().send_message(handle, platform::WM_DESTROY, 0, 0);
     forget_window(index);
+    // The loop ends on the quit message that WM_DESTROY posted; wait until the thread has freed
+    // the record and let its window go, so that nothing of the window outlives this call (a
+    // window closing itself from its own thread cannot wait for itself).
+    if (thread && thread->id != std::this_thread::get_id()) platform::wait_event(*thread->ended);
 }
 
 }  // namespace lumivar

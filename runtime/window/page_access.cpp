@@ -19,10 +19,7 @@ void refresh_window(const platform::Rect* rect) {
     if (rect) {
         device = *rect;
         if (platform::Surface* page = acquire_active_page()) {
-            const platform::Point a = platform::logical_to_device(*page, {rect->left, rect->top});
-            const platform::Point b =
-                platform::logical_to_device(*page, {rect->right, rect->bottom});
-            device = {a.x, a.y, b.x, b.y};
+            device = platform::logical_to_device_clamped(*page, *rect);
             release_window_lock();
         }
     }

@@ -47,10 +47,12 @@ WindowRecord* window_record_of(platform::WindowHandle window) {
     return static_cast<WindowRecord*>(platform::backend().window_data(window));
 }
 
-int32_t register_window(platform::WindowHandle window) {
+int32_t register_window(platform::WindowHandle window,
+                        std::shared_ptr<platform::ThreadHandle> thread) {
     std::lock_guard guard(registry_mutex);
     const int32_t index = registry.window_count++;
     registry.window_handles.push_back(window);
+    registry.window_threads.push_back(std::move(thread));
     registry.current_window = index;
     return index;
 }
@@ -59,6 +61,12 @@ platform::WindowHandle window_handle_at(int32_t index) {
     std::lock_guard guard(registry_mutex);
     if (index < 0 || index >= registry.window_count) return nullptr;
     return registry.window_handles[static_cast<size_t>(index)];
+}
+
+std::shared_ptr<platform::ThreadHandle> window_thread_at(int32_t index) {
+    std::lock_guard guard(registry_mutex);
+    if (index < 0 || index >= registry.window_count) return nullptr;
+    return registry.window_threads[static_cast<size_t>(index)];
 }
 
 void forget_window(int32_t index) {

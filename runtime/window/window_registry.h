@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/thread.h"
 #include "runtime/window/window.h"
 #include "runtime/window/window_record.h"
 
@@ -16,6 +17,7 @@ namespace lumivar {
 
 struct WindowRegistry {
     std::vector<platform::WindowHandle> window_handles;
+    std::vector<std::shared_ptr<platform::ThreadHandle>> window_threads;  // by index, as the handles
     int32_t window_count = 0;
     int32_t current_window = WINDOW_NONE;
 };
@@ -32,8 +34,11 @@ WindowRecord* find_current_window_record();
 [[noreturn]] void fail_no_current_window();
 
 // Registry changes, for open_window and close_window.
-int32_t register_window(platform::WindowHandle window);  // appends and makes it current
+// Appends the window and its thread and makes it current.
+int32_t register_window(platform::WindowHandle window,
+                        std::shared_ptr<platform::ThreadHandle> thread);
 platform::WindowHandle window_handle_at(int32_t index);  // null when closed or out of range
+std::shared_ptr<platform::ThreadHandle> window_thread_at(int32_t index);
 void forget_window(int32_t index);                       // nulls the entry; clears current
 
 }  // namespace lumivar

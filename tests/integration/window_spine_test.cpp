@@ -224,11 +224,16 @@ TEST_F(WindowSpine, CloseWindowIgnoresBadAndClosedIndices) {
 
 TEST_F(WindowSpine, CloseAllClosesEveryWindowInOrder) {
     const int32_t a = open_lab_window();
+    const platform::WindowHandle first = handle();
     const int32_t b = open_lab_window();
+    const platform::WindowHandle second = handle();
     close_window(WINDOW_ALL);
     EXPECT_EQ(window_handle_at(a), nullptr);
     EXPECT_EQ(window_handle_at(b), nullptr);
     EXPECT_EQ(current_window(), WINDOW_NONE);
+    // Both threads have ended and let their windows go before close_window returned.
+    EXPECT_TRUE(headless::creation_of(first).class_name.empty());
+    EXPECT_TRUE(headless::creation_of(second).class_name.empty());
 }
 
 TEST_F(WindowSpine, ACloseRequestWithoutCloseExitsLeavesTheWindowOpen) {
