@@ -190,13 +190,24 @@ TEST(RuntimeOnX11, WithoutANameThePictureIsChosenInTheOpenDialog) {
     // The user, through xdotool: waits for the dialog, types the file's path (which opens its
     // location field) and confirms with Enter.
     std::atomic<bool> typed{false};
+    std::atomic<bool> returned{false};
     std::thread user([&] {
-        // `type` takes every argument after it as text, so Enter is a second command.
+        // `type` takes every argument after it as text, so Enter is a command of its own.
         typed = run_xdotool({"search", "--sync", "--onlyvisible", "--name", "^Open$", "windowfocus",
-                             "--sync", "sleep", "0.3", "type", "--delay", "20", file}) &&
+                             "--sync", "sleep", "1", "type", "--delay", "30", file}) &&
                 run_xdotool({"sleep", "0.5", "key", "Return"});
+        // A dialog that did not take the answer is closed, so that the test fails instead of
+        // waiting for ever.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!returned && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!returned) {
+            typed = false;
+            run_xdotool({"search", "--name", "^Open$", "windowkill"});
+        }
     });
     draw_picture_file(nullptr, 5, 5, 405, 405);
+    returned = true;
     user.join();
     ASSERT_TRUE(typed) << "no dialog appeared";
     WindowRecord& r = current_window_record();
