@@ -1,0 +1,93 @@
+// Decoding a picture file's bytes and drawing it into the 401 x 401 square at (5, 5) of an
+// 890 x 820 page, as the laboratory does on every picture switch. Goals: a 401 x 401 24-bit BMP
+// in at most 3 ms, a 6000 x 4000 JPEG photograph in at most 150 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include "unit/picture_fixtures.h"
+
+namespace {
+
+using picture_test::Bytes;
+
+// A photograph stand-in: smooth gradients with fine grain, which compresses like a real photo
+// rather than like flat colour.
+Bytes photo_jpeg(int width, int height) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 85, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    Bytes line(static_cast<size_t>(width) * 3);
+    uint32_t seed = 12345;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = static_cast<int>(seed >> 27) - 16;
+            auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+            line[static_cast<size_t>(x) * 3] = clamp(x * 255 / width + grain);
+            line[static_cast<size_t>(x) * 3 + 1] = clamp(y * 255 / height + grain);
+            line[static_cast<size_t>(x) * 3 + 2] = clamp(((x + y) / 7) % 256 + grain);
+        }
+        JSAMPROW rows[1] = {line.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+void load_and_draw(benchmark::State& state, const Bytes& bytes) {
+    platform::Surface page = platform::make_surface(890, 820);
+    for (auto _ : state) {
+        platform::PicturePtr picture = platform::decode_picture(bytes.data(), bytes.size());
+        if (!picture) {
+            state.SkipWithError("the picture did not decode");
+            return;
+        }
+        const platform::Size size = platform::picture_size_himetric(*picture);
+        platform::render_picture(*picture, page, {5, 5, 406, 406},
+                                 {0, size.height, size.width, -size.height});
+        benchmark::DoNotOptimize(page.pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["file_bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_Bmp401x401(benchmark::State& state) {
+    picture_test::BmpSpec spec;
+    spec.width = 401;
+    spec.height = 401;
+    spec.pixel = [](int x, int y) {
+        return 0xFF000000u | static_cast<uint32_t>(x * 613 + y * 197) * 2654435761u >> 8;
+    };
+    static const Bytes bytes = picture_test::make_bmp(spec);
+    load_and_draw(state, bytes);
+}
+BENCHMARK(BM_Bmp401x401)->Unit(benchmark::kMillisecond);
+
+void BM_Jpeg6000x4000(benchmark::State& state) {
+    static const Bytes bytes = photo_jpeg(6000, 4000);
+    load_and_draw(state, bytes);
+}
+BENCHMARK(BM_Jpeg6000x4000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

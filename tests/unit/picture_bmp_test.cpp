@@ -1,0 +1,323 @@
+// BMP files and DIBs: every header, depth and compression drawn into the laboratory's square,
+// upright and stretched to fill it; palettes that are short or overrun; alpha only where the
+// header announces it; RLE escapes and runs that leave the row or the image.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "picture_fixtures.h"
+#include "platform/picture/dib.h"
+
+using namespace picture_test;
+
+namespace {
+
+constexpr std::array<std::array<double, 2>, 4> QUADRANT_CENTRES = {
+    {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}}};
+
+struct BmpCase {
+    std::string name;
+    BmpSpec spec;
+    std::array<uint32_t, 4> expected =
+        QUADRANT_COLOURS;  // top left, top right, bottom left, bottom right
+    friend void PrintTo(const BmpCase& c, std::ostream* os) { *os << c.name; }
+};
+
+BmpSpec spec_with(uint16_t bits, uint32_t header_size = 40, uint32_t compression = 0,
+                  std::array<uint32_t, 4> masks = {}) {
+    BmpSpec s;
+    s.bits = bits;
+    s.header_size = header_size;
+    s.compression = compression;
+    s.masks = masks;
+    return s;
+}
+
+std::vector<BmpCase> bmp_cases() {
+    std::vector<BmpCase> cases;
+    BmpCase one{"bits1", spec_with(1)};
+    one.spec.palette = {RED, GREEN};
+    one.expected = {RED, GREEN, RED, GREEN};
+    cases.push_back(one);
+    cases.push_back({"bits4", spec_with(4)});
+    cases.push_back({"bits8", spec_with(8)});
+    cases.push_back({"bits24", spec_with(24)});
+    cases.push_back({"bits16_555", spec_with(16)});
+    cases.push_back({"bits16_565_fields", spec_with(16, 40, 3, {0xF800, 0x07E0, 0x001F, 0})});
+    cases.push_back({"bits16_4444_alphafields", spec_with(16, 40, 6, {0x0F00, 0x00F0, 0x000F, 0xF000})});
+    cases.push_back({"bits32", spec_with(32)});
+    cases.push_back(
+        {"bits32_fields_bgr", spec_with(32, 40, 3, {0x000000FF, 0x0000FF00, 0x00FF0000, 0})});
+    cases.push_back({"core8", spec_with(8, 12)});
+    cases.push_back({"core24", spec_with(24, 12)});
+    cases.push_back({"v3_56_bits32", spec_with(32, 56, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})});
+    cases.push_back({"v4_108_bits16", spec_with(16, 108, 3, {0xF800, 0x07E0, 0x001F, 0})});
+    cases.push_back({"v5_124_bits32", spec_with(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})});
+    cases.push_back({"v5_124_bits8", spec_with(8, 124)});
+    BmpCase top{"top_down24", spec_with(24)};
+    top.spec.top_down = true;
+    cases.push_back(top);
+    BmpCase top8{"top_down8", spec_with(8)};
+    top8.spec.top_down = true;
+    cases.push_back(top8);
+    cases.push_back({"rle8", spec_with(8, 40, 1)});
+    cases.push_back({"rle4", spec_with(4, 40, 2)});
+    BmpCase odd{"odd_size_rows_padded", spec_with(24)};
+    odd.spec.width = 7;
+    odd.spec.height = 5;
+    cases.push_back(odd);
+    BmpCase odd4{"odd_size_bits4", spec_with(4)};
+    odd4.spec.width = 9;
+    odd4.spec.height = 6;
+    cases.push_back(odd4);
+    // The fourth byte of 32-bit rows is no alpha unless the header says so.
+    BmpCase clear{"bits32_fourth_byte_zero", spec_with(32)};
+    clear.spec.pixel = [](int x, int y) { return QUADRANT_COLOURS[quadrant(x, y, 8, 8)]; };
+    cases.push_back(clear);
+    return cases;
+}
+
+class BmpFormats : public testing::TestWithParam<BmpCase> {};
+
+TEST_P(BmpFormats, DrawsTheQuadrantsUprightOverTheWholeSquare) {
+    const BmpCase& c = GetParam();
+    platform::Surface surface = background_surface();
+    ASSERT_TRUE(draw_in_square(make_bmp(c.spec), surface));
+    for (size_t q = 0; q < 4; ++q)
+        EXPECT_EQ(colour_in_square(surface, QUADRANT_CENTRES[q][0], QUADRANT_CENTRES[q][1]),
+                  c.expected[q])
+            << "quadrant " << q;
+    // The corners of the square are the picture's corners, and the square's border is kept.
+    EXPECT_EQ(colour_at(surface, 5, 5), c.expected[0]);
+    EXPECT_EQ(colour_at(surface, 405, 405), c.expected[3]);
+    EXPECT_EQ(colour_at(surface, 4, 5), BACKGROUND);
+    EXPECT_EQ(colour_at(surface, 5, 4), BACKGROUND);
+    EXPECT_EQ(colour_at(surface, 406, 405), BACKGROUND);
+    EXPECT_EQ(colour_at(surface, 405, 406), BACKGROUND);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, BmpFormats, testing::ValuesIn(bmp_cases()),
+                         [](const testing::TestParamInfo<BmpCase>& p) { return p.param.name; });
+
+TEST(Bmp, A200By100PictureCoversTheWholeSquare) {
+    BmpSpec s;
+    s.width = 200;
+    s.height = 100;
+    platform::Surface surface = background_surface();
+    ASSERT_TRUE(draw_in_square(make_bmp(s), surface));
+    for (int y = 5; y <= 405; ++y)
+        for (int x = 5; x <= 405; ++x) ASSERT_NE(colour_at(surface, x, y), BACKGROUND) << x << "," << y;
+    for (int i = 4; i <= 406; ++i) {
+        EXPECT_EQ(colour_at(surface, 4, i), BACKGROUND);
+        EXPECT_EQ(colour_at(surface, 406, i), BACKGROUND);
+        EXPECT_EQ(colour_at(surface, i, 4), BACKGROUND);
+        EXPECT_EQ(colour_at(surface, i, 406), BACKGROUND);
+    }
+    // Stretched about twice across and four times down: the quadrant edges land mid-square.
+    EXPECT_EQ(colour_at(surface, 5 + 195, 5 + 195), RED);
+    EXPECT_EQ(colour_at(surface, 5 + 205, 5 + 205), WHITE);
+    EXPECT_EQ(colour_at(surface, 5 + 205, 5 + 195), GREEN);
+    EXPECT_EQ(colour_at(surface, 5 + 195, 5 + 205), BLUE);
+}
+
+TEST(Bmp, A401By401PictureLandsPixelForPixel) {
+    BmpSpec s;
+    s.width = 401;
+    s.height = 401;
+    s.pixel = [](int x, int y) {
+        return 0xFF000000u | static_cast<uint32_t>(x) << 12 | static_cast<uint32_t>(y);
+    };
+    platform::Surface surface = background_surface();
+    ASSERT_TRUE(draw_in_square(make_bmp(s), surface));
+    for (int y = 0; y < 401; ++y)
+        for (int x = 0; x < 401; ++x)
+            ASSERT_EQ(surface.pixels[static_cast<size_t>(y + 5) * 890 + x + 5],
+                      static_cast<uint32_t>(x) << 12 | static_cast<uint32_t>(y))
+                << x << "," << y;  // the fourth byte stays zero as well
+}
+
+TEST(Bmp, BottomUpAndTopDownRowsGiveTheSamePicture) {
+    BmpSpec s;
+    s.width = 13;
+    s.height = 11;
+    s.pixel = [](int x, int y) {
+        return 0xFF000000u | static_cast<uint32_t>(x * 19) << 16 | static_cast<uint32_t>(y * 23);
+    };
+    platform::Surface bottom_up = background_surface(), top_down = background_surface();
+    ASSERT_TRUE(draw_in_square(make_bmp(s), bottom_up));
+    s.top_down = true;
+    ASSERT_TRUE(draw_in_square(make_bmp(s), top_down));
+    EXPECT_EQ(bottom_up.pixels, top_down.pixels);
+    // The first row of the picture is at the top of the square.
+    EXPECT_EQ(colour_at(bottom_up, 5, 5), 0x000000u);
+    EXPECT_EQ(colour_at(bottom_up, 405, 405), static_cast<uint32_t>(12 * 19) << 16 | 10 * 23);
+}
+
+TEST(Bmp, IndicesBeyondTheColourTableAreBlack) {
+    BmpSpec s;
+    s.bits = 8;
+    s.palette = {RED, GREEN};  // indices 2 and 3 name no entry
+    platform::Surface surface = background_surface();
+    ASSERT_TRUE(draw_in_square(make_bmp(s), surface));
+    EXPECT_EQ(colour_in_square(surface, 0.25, 0.25), RED);
+    EXPECT_EQ(colour_in_square(surface, 0.75, 0.25), GREEN);
+    EXPECT_EQ(colour_in_square(surface, 0.25, 0.75), 0x000000u);
+    EXPECT_EQ(colour_in_square(surface, 0.75, 0.75), 0x000000u);
+}
+
+TEST(Bmp, AColourCountBeyondTheTableSpaceReadsOnlyTheTable) {
+    BmpSpec s;
+    s.bits = 4;
+    s.colors_used = 0x7FFFFFFF;  // the file holds four entries before its pixel rows
+    platform::Surface surface = background_surface();
+    ASSERT_TRUE(draw_in_square(make_bmp(s), surface));
+    for (size_t q = 0; q < 4; ++q)
+        EXPECT_EQ(colour_in_square(surface, QUADRANT_CENTRES[q][0], QUADRANT_CENTRES[q][1]),
+                  QUADRANT_COLOURS[q]);
+}
+
+TEST(Bmp, AlphaCountsOnlyWhereTheHeaderNamesAnAlphaMask) {
+    auto pixel = [](int x, int y) {
+        const int q = quadrant(x, y, 8, 8);
+        const uint32_t alpha = q == 3 ? 0 : q == 2 ? 0x80 : 0xFF;
+        return alpha << 24 | QUADRANT_COLOURS[q];
+    };
+    BmpSpec v5 = spec_with(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+    v5.pixel = pixel;
+    platform::Surface surface = background_surface();
+    ASSERT_TRUE(draw_in_square(make_bmp(v5), surface));
+    EXPECT_EQ(colour_in_square(surface, 0.25, 0.25), RED);
+    EXPECT_EQ(colour_in_square(surface, 0.75, 0.75), BACKGROUND);  // clear: the page shows through
+    EXPECT_TRUE(
+        near_colour(colour_in_square(surface, 0.25, 0.75), 0x091AAB, 2));  // half blue over the page
+
+    BmpSpec plain = spec_with(32);  // the same bytes behind a 40-byte header: opaque
+    plain.pixel = pixel;
+    platform::Surface opaque = background_surface();
+    ASSERT_TRUE(draw_in_square(make_bmp(plain), opaque));
+    EXPECT_EQ(colour_in_square(opaque, 0.75, 0.75), WHITE);
+    EXPECT_EQ(colour_in_square(opaque, 0.25, 0.75), BLUE);
+
+    // An alpha mask whose alpha is zero everywhere is a leftover: the picture is opaque.
+    BmpSpec zero = spec_with(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+    zero.pixel = [](int x, int y) { return QUADRANT_COLOURS[quadrant(x, y, 8, 8)]; };
+    platform::Surface leftover = background_surface();
+    ASSERT_TRUE(draw_in_square(make_bmp(zero), leftover));
+    EXPECT_EQ(colour_in_square(leftover, 0.75, 0.75), WHITE);
+}
+
+// RLE streams for a 4 x 4 picture with the quadrant palette; rows count from the bottom.
+struct RleCase {
+    std::string name;
+    uint32_t compression;
+    Bytes stream;
+    std::array<uint32_t, 16> expected;  // top row first; BACKGROUND where nothing was painted
+    friend void PrintTo(const RleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+constexpr uint32_t R = RED, G = GREEN, B = BLUE, W = WHITE, _ = BACKGROUND;
+
+std::vector<RleCase> rle_cases() {
+    return {
+        {"delta_skips_pixels",
+         1,
+         {4, 0, 0, 0, /* row 0 red */ 1, 1, 0, 2, 2, 1, /* skip 2 right, 1 up */ 1, 2, 0, 1},
+         {_, _, _, _, _, _, _, B, G, _, _, _, R, R, R, R}},
+        {"run_past_the_row_is_cut",
+         1,
+         {200, 3, 0, 0, 1, 1, 0, 1},
+         {_, _, _, _, _, _, _, _, G, _, _, _, W, W, W, W}},
+        {"literal_run_padded",
+         1,
+         {0, 3, 1, 2, 3, 0, /* pad */ 1, 0, 0, 0, 0, 1},
+         {_, _, _, _, _, _, _, _, _, _, _, _, G, B, W, R}},
+        {"rows_past_the_image_stop",
+         1,
+         {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 0, 4, 2, 0, 0, 4, 2, 0, 1},
+         {G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G}},
+        {"delta_past_the_image_stops",
+         1,
+         {2, 2, 0, 2, 0, 200, 4, 3, 0, 1},
+         {_, _, _, _, _, _, _, _, _, _, _, _, B, B, _, _}},
+        {"stream_ends_without_end_of_bitmap",
+         1,
+         {4, 3, 0, 0, 2, 1},
+         {_, _, _, _, _, _, _, _, G, G, _, _, W, W, W, W}},
+        {"literal_longer_than_the_data",
+         1,
+         {4, 1, 0, 0, 0, 9, 2, 3},
+         {_, _, _, _, _, _, _, _, B, W, _, _, G, G, G, G}},
+        {"rle4_alternating_run_and_odd_literal",
+         2,
+         {4, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1},
+         {_, _, _, _, _, _, _, _, W, R, G, _, G, B, G, B}},
+    };
+}
+
+class RleStreams : public testing::TestWithParam<RleCase> {};
+
+TEST_P(RleStreams, PaintWhatTheStreamSaysAndNoMore) {
+    const RleCase& c = GetParam();
+    BmpSpec s;
+    s.width = 4;
+    s.height = 4;
+    s.bits = c.compression == 1 ? 8 : 4;
+    s.compression = c.compression;
+    s.raw_bits = c.stream;
+    platform::Surface surface = background_surface();
+    ASSERT_TRUE(draw_in_square(make_bmp(s), surface));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const uint32_t actual = colour_in_square(surface, (x + 0.5) / 4, (y + 0.5) / 4);
+            // Bilinear enlarging lends a pixel centre a trace of its neighbours.
+            EXPECT_TRUE(near_colour(actual, c.expected[static_cast<size_t>(y * 4 + x)], 8))
+                << "pixel " << x << "," << y << ": " << std::hex << actual;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, RleStreams, testing::ValuesIn(rle_cases()),
+                         [](const testing::TestParamInfo<RleCase>& p) { return p.param.name; });
+
+TEST(Dib, PackedBitsFollowTheHeaderMasksAndColourTable) {
+    struct Case {
+        BmpSpec spec;
+        size_t offset;
+    };
+    BmpSpec eight = spec_with(8);
+    BmpSpec fields = spec_with(16, 40, 3, {0xF800, 0x07E0, 0x1F, 0});
+    BmpSpec alpha_fields = spec_with(32, 40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+    BmpSpec core = spec_with(4, 12);
+    core.palette.resize(16);
+    BmpSpec v5 = spec_with(24, 124);
+    BmpSpec optimal_palette = spec_with(24);  // a colour table beside true-colour rows
+    optimal_palette.colors_used = 3;
+    for (const Case& c : {Case{eight, 40 + 4 * 4}, Case{fields, 52}, Case{alpha_fields, 56},
+                          Case{core, 12 + 16 * 3}, Case{v5, 124}, Case{optimal_palette, 40 + 3 * 4}}) {
+        const Bytes dib = make_dib(c.spec);
+        EXPECT_EQ(platform::packed_dib_bits_offset(dib.data(), dib.size()), c.offset);
+    }
+    const Bytes dib = make_dib(eight);
+    EXPECT_EQ(platform::packed_dib_bits_offset(dib.data(), 30), std::nullopt);
+    EXPECT_EQ(platform::packed_dib_bits_offset(dib.data(), 50), std::nullopt);  // table cut short
+}
+
+TEST(Dib, IconEntriesUseTheirMaskOrTheirAlpha) {
+    for (int bits : {4, 32}) {
+        const Bytes dib = make_icon_dib(8, 8, bits);
+        const size_t offset = *platform::packed_dib_bits_offset(dib.data(), dib.size());
+        platform::DibOptions options;
+        options.icon_with_mask = true;
+        const std::optional<platform::RasterImage> image = platform::decode_dib(
+            {dib.data(), offset, dib.data() + offset, dib.size() - offset}, options);
+        ASSERT_TRUE(image) << bits;
+        EXPECT_EQ(image->width, 8);
+        EXPECT_EQ(image->height, 8);
+        EXPECT_TRUE(image->has_alpha);
+        EXPECT_EQ(image->pixels[0], 0xFFFF0000u) << bits;          // top left red
+        EXPECT_EQ(image->pixels[7 * 8 + 7], 0u) << bits;           // bottom right clear
+        EXPECT_EQ(image->pixels[7 * 8 + 0], 0xFF0000FFu) << bits;  // bottom left blue
+    }
+}
+
+}  // namespace

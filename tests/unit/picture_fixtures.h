@@ -1,0 +1,89 @@
+// Small pictures in every raster format, made by the tests themselves: BMP and DIB by hand, PNG,
+// GIF and JPEG with the encoders of libpng, giflib and libjpeg. Most show the four quadrants
+// below, so that a drawing shows both where each part went and which way up it is.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/picture/picture.h"
+
+namespace picture_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// Colours as 0xRRGGBB.
+inline constexpr uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF;
+inline constexpr std::array<uint32_t, 4> QUADRANT_COLOURS = {RED, GREEN, BLUE, WHITE};
+
+// 0 top left, 1 top right, 2 bottom left, 3 bottom right.
+inline int quadrant(int x, int y, int width, int height) {
+    return (y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0);
+}
+
+struct BmpSpec {
+    int32_t width = 8;
+    int32_t height = 8;
+    uint16_t bits = 24;
+    uint32_t header_size = 40;
+    bool top_down = false;
+    uint32_t compression = 0;             // 0 none, 1 RLE8, 2 RLE4, 3 bit fields, 6 with alpha
+    std::array<uint32_t, 4> masks{};      // red, green, blue, alpha; written when used
+    std::optional<uint32_t> colors_used;  // default: the palette's size
+    std::vector<uint32_t> palette = {QUADRANT_COLOURS.begin(), QUADRANT_COLOURS.end()};
+    // A palette index for 8 bits and fewer, 0xAARRGGBB otherwise. Default: the quadrants, index
+    // modulo the palette for 1 bit.
+    std::function<uint32_t(int x, int y)> pixel;
+    std::optional<Bytes> raw_bits;  // the pixel data as given, instead of encoding
+};
+
+Bytes make_dib(const BmpSpec& spec);  // header, masks, colour table, pixel rows
+Bytes make_bmp(const BmpSpec& spec);  // the same behind a file header
+
+// Icons: entries of `bits` (4 or 32) with the quadrants, the bottom-right quadrant masked out
+// (by the AND mask for 4 bits, by alpha 0 for 32 bits).
+Bytes make_icon_dib(int width, int height, int bits);
+struct IconEntrySpec {
+    Bytes data;
+    int width = 0, height = 0, bits = 0;  // as the directory states them
+};
+Bytes make_icon(const std::vector<IconEntrySpec>& entries, uint16_t type = 1);
+
+enum class PngKind { rgb, rgba_clear_corner, palette_transparent_interlaced, grey16 };
+Bytes make_png(int width, int height, PngKind kind);
+
+struct GifSpec {
+    int screen_width = 8, screen_height = 8;
+    int left = 0, top = 0, width = 8, height = 8;  // the frame
+    bool interlaced = false;
+    int transparent = -1;  // palette index
+    int colours = 4;       // size of the colour map (power of two)
+    // Palette index of a frame pixel; default the frame's quadrants.
+    std::function<int(int x, int y)> pixel;
+    bool second_frame = false;  // a second, all-white frame after the first
+};
+Bytes make_gif(const GifSpec& spec);
+
+enum class JpegKind { baseline, progressive, grey, cmyk_adobe, cmyk_plain };
+// Quadrant colours (grey levels 0x20, 0x60, 0xA0, 0xE0 for `grey`).
+Bytes make_jpeg(int width, int height, JpegKind kind, int quality = 90);
+uint32_t jpeg_expected_colour(JpegKind kind, int quadrant_index);
+
+// Drawing into the laboratory's square: a 890 x 820 surface filled with BACKGROUND, the whole
+// picture upright into the 401 x 401 square at (5, 5).
+inline constexpr uint32_t BACKGROUND = 0x123456;  // 0xRRGGBB, as every pixel read below
+inline constexpr int SQUARE_LEFT = 5, SQUARE_TOP = 5, SQUARE_SIDE = 401;
+platform::Surface background_surface(int width = 890, int height = 820);
+// Null when the bytes do not decode; the surface is then untouched.
+platform::PicturePtr draw_in_square(const Bytes& bytes, platform::Surface& surface);
+// The colour (0xRRGGBB) at a point of the square given in fractions of its side.
+uint32_t colour_in_square(const platform::Surface& surface, double u, double v);
+inline uint32_t colour_at(const platform::Surface& surface, int x, int y) {
+    return surface.pixels[static_cast<size_t>(y) * surface.width + x] & 0xFFFFFF;
+}
+// Whether two 0xRRGGBB colours differ by at most `tolerance` in each channel.
+bool near_colour(uint32_t a, uint32_t b, int tolerance);
+
+}  // namespace picture_test

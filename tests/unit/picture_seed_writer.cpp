@@ -1,0 +1,102 @@
+// Writes the fuzzing seeds of the picture decoders: the test fixtures, small enough to commit.
+//   picture_seed_writer <fuzz/seeds>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "picture_fixtures.h"
+
+using namespace picture_test;
+
+namespace {
+
+void write(const std::filesystem::path& dir, const std::string& name, const Bytes& bytes) {
+    std::filesystem::create_directories(dir);
+    FILE* f = std::fopen((dir / name).c_str(), "wb");
+    if (f == nullptr) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <seeds folder>\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    const std::filesystem::path bmp = root / "fuzz_bmp";
+    for (uint16_t bits : {1, 4, 8, 16, 24, 32}) {
+        BmpSpec s;
+        s.bits = bits;
+        write(bmp, "bits" + std::to_string(bits) + ".bmp", make_bmp(s));
+    }
+    for (uint32_t header : {12u, 56u, 108u, 124u}) {
+        BmpSpec s;
+        s.header_size = header;
+        s.bits = header == 12 ? 8 : 32;
+        s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        s.compression = header == 12 ? 0 : 3;
+        write(bmp, "header" + std::to_string(header) + ".bmp", make_bmp(s));
+    }
+    {
+        BmpSpec s;
+        s.bits = 16;
+        s.compression = 3;
+        s.masks = {0xF800, 0x07E0, 0x001F, 0};
+        s.top_down = true;
+        write(bmp, "bitfields565_topdown.bmp", make_bmp(s));
+        s = {};
+        s.bits = 8;
+        s.compression = 1;
+        write(bmp, "rle8.bmp", make_bmp(s));
+        s.bits = 4;
+        s.compression = 2;
+        write(bmp, "rle4.bmp", make_bmp(s));
+        s.bits = 8;
+        s.compression = 1;
+        s.raw_bits =
+            Bytes{0, 2, 2, 1, 3, 1, 0, 3, 1, 2, 3, 0, 0, 0, 200, 3, 0, 1};  // delta, literal, long run
+        write(bmp, "rle8_escapes.bmp", make_bmp(s));
+    }
+
+    const std::filesystem::path ico = root / "fuzz_ico";
+    write(ico, "bmp4.ico", make_icon({{make_icon_dib(8, 8, 4), 8, 8, 4}}));
+    write(ico, "bmp32.ico", make_icon({{make_icon_dib(8, 8, 32), 8, 8, 32}}));
+    write(ico, "png_and_bmp.ico",
+          make_icon({{make_icon_dib(4, 4, 4), 4, 4, 4},
+                     {make_png(8, 8, PngKind::rgba_clear_corner), 8, 8, 32}}));
+    write(ico, "cursor.cur", make_icon({{make_icon_dib(8, 8, 4), 8, 8, 4}}, 2));
+
+    const std::filesystem::path png = root / "fuzz_png";
+    write(png, "rgb.png", make_png(8, 8, PngKind::rgb));
+    write(png, "rgba.png", make_png(8, 8, PngKind::rgba_clear_corner));
+    write(png, "palette_interlaced.png", make_png(9, 9, PngKind::palette_transparent_interlaced));
+    write(png, "grey16.png", make_png(8, 8, PngKind::grey16));
+
+    const std::filesystem::path gif = root / "fuzz_gif";
+    {
+        GifSpec g;
+        write(gif, "plain.gif", make_gif(g));
+        g.interlaced = true;
+        g.transparent = 3;
+        g.height = 12;
+        g.screen_height = 12;
+        write(gif, "interlaced_transparent.gif", make_gif(g));
+        g = {};
+        g.screen_width = 12;
+        g.left = 6;
+        g.top = 2;
+        g.second_frame = true;
+        write(gif, "offset_two_frames.gif", make_gif(g));
+    }
+
+    const std::filesystem::path jpeg = root / "fuzz_jpeg";
+    write(jpeg, "baseline.jpg", make_jpeg(16, 16, JpegKind::baseline));
+    write(jpeg, "progressive.jpg", make_jpeg(16, 16, JpegKind::progressive));
+    write(jpeg, "grey.jpg", make_jpeg(16, 16, JpegKind::grey));
+    write(jpeg, "cmyk_adobe.jpg", make_jpeg(16, 16, JpegKind::cmyk_adobe));
+    write(jpeg, "cmyk_plain.jpg", make_jpeg(16, 16, JpegKind::cmyk_plain));
+    return 0;
+}
