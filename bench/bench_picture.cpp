@@ -8,7 +8,7 @@
 
 #include <jpeglib.h>
 
-#include "unit/picture_fixtures.h"
+#include "support/picture_fixtures.h"
 
 namespace {
 

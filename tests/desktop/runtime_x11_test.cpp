@@ -16,6 +16,7 @@
 #include "runtime/lumivar.h"
 #include "runtime/window/page_access.h"
 #include "runtime/window/window_registry.h"
+#include "support/picture_fixtures.h"
 #include "support/x11_probe.h"
 #include "support/xvfb_server.h"
 
@@ -140,28 +141,12 @@ TEST(RuntimeOnX11, TypedKeysArriveAsTheirBytes) {
 
 // A 24-bit BMP of w x h pixels, all of one colour 0x00RRGGBB.
 std::vector<uint8_t> plain_bmp(int32_t w, int32_t h, uint32_t colour) {
-    const uint32_t row = ((24 * w + 31) / 32) * 4;
-    std::vector<uint8_t> b(54 + static_cast<size_t>(row) * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, static_cast<uint32_t>(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    b[26] = 1;
-    b[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &b[54 + static_cast<size_t>(row) * y + 3 * x];
-            p[0] = static_cast<uint8_t>(colour);
-            p[1] = static_cast<uint8_t>(colour >> 8);
-            p[2] = static_cast<uint8_t>(colour >> 16);
-        }
-    return b;
+    picture_test::BmpSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.bits = 24;
+    spec.pixel = [colour](int, int) { return colour; };
+    return picture_test::make_bmp(spec);
 }
 
 bool run_xdotool(const std::vector<std::string>& arguments) {

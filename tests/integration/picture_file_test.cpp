@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "support/headless_window.h"
+#include "support/picture_fixtures.h"
 
 namespace {
 
@@ -18,29 +19,12 @@ namespace fs = std::filesystem;
 // A 24-bit bottom-up BMP whose pixel (x, y), y from the top, has the colour colour_at(x, y)
 // as 0x00RRGGBB.
 std::vector<uint8_t> bmp_24(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& colour_at) {
-    const uint32_t row = ((24 * w + 31) / 32) * 4;
-    std::vector<uint8_t> b(54 + static_cast<size_t>(row) * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, static_cast<uint32_t>(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(w));
-    put32(22, static_cast<uint32_t>(h));
-    b[26] = 1;
-    b[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = colour_at(x, y);
-            uint8_t* p = &b[54 + static_cast<size_t>(row) * (h - 1 - y) + 3 * x];
-            p[0] = static_cast<uint8_t>(c);
-            p[1] = static_cast<uint8_t>(c >> 8);
-            p[2] = static_cast<uint8_t>(c >> 16);
-        }
-    return b;
+    picture_test::BmpSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.bits = 24;
+    spec.pixel = colour_at;
+    return picture_test::make_bmp(spec);
 }
 
 constexpr uint32_t RED = 0xFF0000, BLUE = 0x0000FF, GREEN = 0x00FF00, YELLOW = 0xFFFF00;

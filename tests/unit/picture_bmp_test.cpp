@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "picture_fixtures.h"
+#include "support/picture_fixtures.h"
 #include "platform/picture/dib.h"
 
 using namespace picture_test;

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "picture_fixtures.h"
+#include "support/picture_fixtures.h"
 
 using namespace picture_test;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "picture_fixtures.h"
+#include "support/picture_fixtures.h"
 
 using namespace picture_test;
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "picture_fixtures.h"
+#include "support/picture_fixtures.h"
 
 using namespace picture_test;
 

@@ -1,5 +1,6 @@
-// libFuzzer target: arbitrary bytes through the picture decoder (seeded with jpeg files), then
-// drawn into a small surface with an offset viewport and a clip.
+// libFuzzer target: arbitrary bytes through the picture decoder, then drawn into a small surface
+// with an offset viewport and a clip. Built once per raster format, each with its own seeds, so
+// that each run starts deep inside one decoder.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,4 +1,5 @@
-// Fuzz target: a enhanced metafile decoded and played back into a small surface.
+// Fuzz target: a metafile (EMF, or WMF placeable or plain) decoded and played back into a small
+// surface. Built once per kind, each with its own seeds.
 #include <cstddef>
 #include <cstdint>
 
