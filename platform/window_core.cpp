@@ -138,13 +138,17 @@ bool take_message(Message& message) {
     return false;
 }
 
-void wait_for_messages(int extra_fd) {
+void wait_for_messages(int extra_fd) { wait_for_messages_or(extra_fd, -1); }
+
+bool wait_for_messages_or(int extra_fd, int watched_fd) {
     const int wake_fd = queue_wake_fd();
-    pollfd fds[2] = {{wake_fd, POLLIN, 0}, {extra_fd, POLLIN, 0}};
-    while (poll(fds, extra_fd >= 0 ? 2 : 1, -1) < 0) {
+    // A negative descriptor is skipped by poll.
+    pollfd fds[3] = {{wake_fd, POLLIN, 0}, {extra_fd, POLLIN, 0}, {watched_fd, POLLIN, 0}};
+    while (poll(fds, 3, -1) < 0) {
     }
     uint64_t count = 0;
-    [[maybe_unused]] ssize_t n = read(wake_fd, &count, sizeof count);
+    if (fds[0].revents & POLLIN) [[maybe_unused]] ssize_t n = read(wake_fd, &count, sizeof count);
+    return fds[2].revents != 0;
 }
 
 void post_message(const Message& message) {

@@ -49,6 +49,8 @@ NativeWindow* new_native_window(const WindowCreation& creation, Size client);
 int queue_wake_fd();  // readable when something arrived for this thread
 bool take_message(Message& message);  // runs sent messages; false when nothing is queued now
 void wait_for_messages(int extra_fd);  // until the wake fd or extra_fd is readable
+// The same, watching one more descriptor; true when that one is readable (or closed).
+bool wait_for_messages_or(int extra_fd, int watched_fd);
 void post_message(const Message& message);  // to the window's thread; dropped if it has ended
 void post_input_first(const Message& message);  // to the calling thread, ahead of all others
 void post_quit(int32_t exit_code);

@@ -1,8 +1,8 @@
 // The X11 backend's table: the message loop (X events first, then the core's queue, then a
-// wait on the connection and the wake-up descriptor), painting entries, metrics, the message box
-// and the file dialogs. The pieces live in the other x11_*.cpp files.
+// wait on the connection and the wake-up descriptor), painting entries, metrics, the message box,
+// the file dialogs and printing. The pieces live in the other x11_*.cpp files.
 //
-// Not yet: the desktop portal's file chooser (zenity serves the dialogs), and printing.
+// Not yet: the desktop portal's file chooser (zenity serves the dialogs).
 //
 // Threads: get_message, painting and the default procedure run on the window's own thread;
 // show_error_box, the dialogs, invalidate and send_message on any thread.
@@ -11,9 +11,43 @@
 #include "platform/window_core.h"
 #include "platform/x11/x11_diagnostics.h"
 #include "platform/x11/x11_internal.h"
+#include "platform/x11/x11_print.h"
 
 namespace platform {
 namespace x11 {
+
+void drain_events(X11Thread& t) {
+    while (XPending(t.display) > 0) {
+        XEvent event;
+        XNextEvent(t.display, &event);
+        handle_event(t, event);
+    }
+}
+
+void serve_messages_until_readable(int fd) {
+    std::optional<int32_t> quit;
+    for (;;) {
+        X11Thread* t = current_thread_connection();
+        if (t) drain_events(*t);
+        Message m;
+        while (take_message(m)) {
+            if (m.message == WM_QUIT) {
+                quit = static_cast<int32_t>(m.wparam);
+                continue;
+            }
+            translate(m);
+            dispatch(m);
+        }
+        t = current_thread_connection();
+        if (t) {
+            XFlush(t->display);
+            if (XEventsQueued(t->display, QueuedAlready) > 0) continue;
+        }
+        if (wait_for_messages_or(t ? ConnectionNumber(t->display) : -1, fd)) break;
+    }
+    if (quit) post_quit(*quit);
+}
+
 namespace {
 
 bool x11_register_class(const WindowClass& window_class) {
@@ -23,15 +57,6 @@ bool x11_register_class(const WindowClass& window_class) {
         return false;
     }
     return true;
-}
-
-// Moves every event the connection has into the core's queue.
-void drain_events(X11Thread& t) {
-    while (XPending(t.display) > 0) {
-        XEvent event;
-        XNextEvent(t.display, &event);
-        handle_event(t, event);
-    }
 }
 
 bool x11_get_message(Message& message) {
@@ -126,10 +151,9 @@ const Backend X11_BACKEND{
     core_last_error_text,
     x11::x11_choose_file_to_open,
     x11::x11_choose_file_to_save,
-    // Printing is not part of this backend yet; print commands end silently meanwhile.
-    nullptr,
-    nullptr,
-    nullptr,
+    x11::x11_default_printer,
+    x11::x11_choose_printer,
+    x11::x11_print_page,
 };
 
 }  // namespace platform

@@ -104,6 +104,12 @@ void put_surface(Display* display, Window id, GC gc, const Surface& surface);
 
 // x11_events.cpp
 void handle_event(X11Thread& t, XEvent& event);
+// Moves every event the connection has into the core's queue.
+void drain_events(X11Thread& t);
+// Runs the calling thread's messages until fd is readable, as a modal loop does: the thread's
+// windows keep painting, answering sent messages and running their handlers. A quit that
+// arrives meanwhile is posted again afterwards.
+void serve_messages_until_readable(int fd);
 uint32_t virtual_key_of(KeySym unshifted, KeySym resolved);
 
 // x11_window.cpp

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/messages.h"
+#include "platform/window_core.h"
 #include "runtime/lumivar.h"
 #include "runtime/window/page_access.h"
 #include "runtime/window/window_registry.h"
@@ -202,6 +204,25 @@ TEST(RuntimeOnX11, WithoutANameThePictureIsChosenInTheOpenDialog) {
     rmdir(folder.c_str());
 }
 
+TEST(RuntimeOnX11, TheWindowKeepsAnsweringWhileTheSaveDialogIsOpen) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    const platform::WindowHandle window = current_window_record().window_handle;
+    platform::post_message(platform::Message{window, platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0, -1});
+    ASSERT_TRUE(run_xdotool({"search", "--sync", "--onlyvisible", "--name", "^Save as$"}));
+    // The dialog runs on the window thread; a message sent to the window is answered all the same.
+    std::atomic<bool> answered{false};
+    std::thread sender([&] {
+        platform::backend().send_message(window, platform::WM_NCHITTEST, 0,
+                                          platform::make_point_lparam(d.at.x + 10, d.at.y + 10));
+        answered = true;
+    });
+    const bool in_time = wait_until([&] { return answered.load(); }, std::chrono::milliseconds(5000));
+    run_xdotool({"search", "--onlyvisible", "--name", "^Save as$", "windowkill"});
+    sender.join();
+    EXPECT_TRUE(in_time);
+}
+
 class Endings : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -264,8 +285,8 @@ TEST_F(Endings, WithoutADisplayOpeningFailsWithTheReasonAndTheNextOperationEndsT
             std::exit(3);
         },
         ::testing::ExitedWithCode(0),
-        "Error: Cannot open display \":9999\"\.(.|\n)*Error: Drawing operation was attempted when "
-        "there was no current window\.");
+        "Error: Cannot open display \":9999\"\\.(.|\n)*Error: Drawing operation was attempted when "
+        "there was no current window\\.");
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// Printing on the Linux desktop: the printing system's (CUPS) destinations, the print dialog
+// (zenity) and jobs carrying one page rendered as PDF (x11_print_pdf.h).
+//
+// Threads: any thread, in practice the window thread running a print command. Nothing is
+// shared: libcups keeps its server connection per thread.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace platform::x11 {
+
+// When a destination does not say its resolution. The page is PDF, so this sets only the grid
+// the runtime lays the page out on, not the quality of the print.
+inline constexpr int32_t FALLBACK_DOTS_PER_INCH = 600;
+
+// The backend's entries.
+std::optional<PrinterSettings> x11_default_printer();
+std::optional<PrinterSettings> x11_choose_printer(const PrinterSettings& preset);
+bool x11_print_page(const PrintPage& page);
+
+// A resolution as the printing system writes one ("600dpi", "600x1200dpi", "118dpcm"): dots per
+// inch across and down; nullopt for anything else.
+std::optional<Size> resolution_of(std::string_view value);
+
+// The print dialog over the printers named, with the preset selected (the first printer when the
+// preset is not among them): the printer chosen. nullopt when there is no printer (no dialog is
+// shown), on cancel, on failure and when zenity is missing.
+std::optional<std::string> choose_printer_name(const std::vector<std::string>& printers,
+                                               const std::string& preset);
+
+}  // namespace platform::x11

@@ -1,0 +1,196 @@
+// The X11 backend's printing without a printing server: the print dialog over a list of printers
+// with a stand-in zenity first on PATH (its arguments, the preset selected, the answer taken,
+// cancel), the resolutions destinations report, and the three entries answering "no printer"
+// at once when the server cannot be reached. CUPS_SERVER names a socket path where nothing
+// listens, so no test ever waits on a real server.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/x11/x11_print.h"
+
+namespace platform {
+extern const Backend X11_BACKEND;
+}
+
+namespace {
+
+using platform::PrinterSettings;
+using platform::PrintPage;
+using platform::Size;
+using platform::X11_BACKEND;
+using platform::x11::choose_printer_name;
+using platform::x11::resolution_of;
+
+struct FakeZenity {
+    std::string folder;
+    std::string saved_path;
+    FakeZenity(const std::string& answer, int exit_code) {
+        char pattern[] = "/tmp/lumivar-print-zenity-XXXXXX";
+        folder = mkdtemp(pattern);
+        std::ofstream script(folder + "/zenity");
+        // One argument per line, exactly as received.
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << folder
+               << "/args\nprintf '%s\\n' '" << answer << "'\nexit " << exit_code << "\n";
+        script.close();
+        chmod((folder + "/zenity").c_str(), 0755);
+        saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (folder + ":" + saved_path).c_str(), 1);
+    }
+    ~FakeZenity() {
+        setenv("PATH", saved_path.c_str(), 1);
+        std::remove((folder + "/zenity").c_str());
+        std::remove((folder + "/args").c_str());
+        rmdir(folder.c_str());
+    }
+    bool ran() const { return access((folder + "/args").c_str(), F_OK) == 0; }
+    std::vector<std::string> arguments() const {
+        std::ifstream in(folder + "/args");
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+};
+
+const std::vector<std::string> PRINTERS{"Office", "Lab/draft", "Home"};
+
+std::vector<std::string> dialog_arguments(const std::vector<std::string>& rows) {
+    std::vector<std::string> args{"--list",         "--radiolist",
+                                  "--title=Print",  "--text=Choose the printer for this page:",
+                                  "--column=Use",   "--column=Printer"};
+    args.insert(args.end(), rows.begin(), rows.end());
+    return args;
+}
+
+TEST(X11PrintDialog, ListsThePrintersWithThePresetSelectedAndTakesTheAnswer) {
+    struct Case {
+        std::string preset;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"Lab/draft", {"FALSE", "Office", "TRUE", "Lab/draft", "FALSE", "Home"}},
+        {"Home", {"FALSE", "Office", "FALSE", "Lab/draft", "TRUE", "Home"}},
+        // A printer that is gone: the first one is offered, so that OK alone still prints.
+        {"Gone", {"TRUE", "Office", "FALSE", "Lab/draft", "FALSE", "Home"}},
+        {"", {"TRUE", "Office", "FALSE", "Lab/draft", "FALSE", "Home"}},
+    };
+    for (const Case& c : cases) {
+        FakeZenity zenity("Home", 0);
+        EXPECT_EQ(choose_printer_name(PRINTERS, c.preset), std::optional<std::string>("Home"));
+        EXPECT_EQ(zenity.arguments(), dialog_arguments(c.rows)) << "preset " << c.preset;
+    }
+}
+
+TEST(X11PrintDialog, CancelFailureAndStrangeAnswersChooseNothing) {
+    struct Case {
+        const char* answer;
+        int exit_code;
+    } cases[] = {
+        {"", 1},           // cancelled
+        {"Office", 1},     // cancelled, whatever it wrote
+        {"", 0},           // OK with nothing selected
+        {"Elsewhere", 0},  // not one of the printers listed
+        {"Office", 5},     // zenity failed
+    };
+    for (const Case& c : cases) {
+        FakeZenity zenity(c.answer, c.exit_code);
+        EXPECT_FALSE(choose_printer_name(PRINTERS, "Office")) << c.answer << " / " << c.exit_code;
+        EXPECT_TRUE(zenity.ran());
+    }
+    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", "/nonexistent", 1);
+    EXPECT_FALSE(choose_printer_name(PRINTERS, "Office"));
+    setenv("PATH", saved.c_str(), 1);
+}
+
+TEST(X11PrintDialog, NoPrinterMeansNoDialog) {
+    FakeZenity zenity("Office", 0);
+    EXPECT_FALSE(choose_printer_name({}, "Office"));
+    EXPECT_FALSE(zenity.ran());
+}
+
+TEST(X11Print, ResolutionsAsThePrintingSystemWritesThem) {
+    struct Case {
+        const char* text;
+        std::optional<Size> dpi;
+    } cases[] = {
+        {"600dpi", Size{600, 600}},
+        {"600x1200dpi", Size{600, 1200}},
+        {"1200x600dpi", Size{1200, 600}},
+        {"118dpcm", Size{300, 300}},
+        {"118x236dpcm", Size{300, 599}},
+        {"", std::nullopt},
+        {"dpi", std::nullopt},
+        {"600", std::nullopt},
+        {"0dpi", std::nullopt},
+        {"-600dpi", std::nullopt},
+        {"600xdpi", std::nullopt},
+        {"x600dpi", std::nullopt},
+        {"600x600x600dpi", std::nullopt},
+        {"600 dpi", std::nullopt},
+        {"abcdpi", std::nullopt},
+        {"99999999999dpi", std::nullopt},
+        {"600x0dpi", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Size> got = resolution_of(c.text);
+        ASSERT_EQ(got.has_value(), c.dpi.has_value()) << c.text;
+        if (got) {
+            EXPECT_EQ(got->width, c.dpi->width) << c.text;
+            EXPECT_EQ(got->height, c.dpi->height) << c.text;
+        }
+    }
+}
+
+class X11PrintWithoutServer : public testing::Test {
+protected:
+    std::string folder;
+    void SetUp() override {
+        char pattern[] = "/tmp/lumivar-print-cups-XXXXXX";
+        folder = mkdtemp(pattern);
+        // A socket path with nothing behind it: connecting fails at once.
+        setenv("CUPS_SERVER", (folder + "/cups.sock").c_str(), 1);
+        unsetenv("LPDEST");
+        unsetenv("PRINTER");
+    }
+    void TearDown() override { rmdir(folder.c_str()); }
+};
+
+TEST_F(X11PrintWithoutServer, ThereIsNoDefaultPrinter) {
+    EXPECT_FALSE(X11_BACKEND.default_printer());
+    // A printer named in the environment is still no printer without a server to take jobs.
+    setenv("PRINTER", "Office", 1);
+    EXPECT_FALSE(X11_BACKEND.default_printer());
+}
+
+TEST_F(X11PrintWithoutServer, TheDialogHasNothingToOfferAndIsNotShown) {
+    FakeZenity zenity("Office", 0);
+    PrinterSettings preset;
+    preset.printer = "Office";
+    preset.dots_per_inch_x = preset.dots_per_inch_y = 600;
+    EXPECT_FALSE(X11_BACKEND.choose_printer(preset));
+    EXPECT_FALSE(zenity.ran());
+}
+
+TEST_F(X11PrintWithoutServer, AJobCannotBeStarted) {
+    platform::Surface picture = platform::make_surface(891, 821);
+    PrintPage page;
+    page.document_name = "Windows Ostel";
+    page.printer.printer = "Office";
+    page.printer.dots_per_inch_x = page.printer.dots_per_inch_y = 600;
+    page.has_heading = true;
+    page.heading = "Lumivar";
+    page.heading_corner = {450, 450};
+    page.picture = &picture;
+    page.picture_target = {450, 600, 1650, 1705};
+    EXPECT_FALSE(X11_BACKEND.print_page(page));
+    page.printer.dots_per_inch_x = 0;  // nothing to render either
+    EXPECT_FALSE(X11_BACKEND.print_page(page));
+}
+
+}  // namespace
