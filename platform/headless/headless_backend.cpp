@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/frame_metrics.h"
 #include "platform/headless/headless_control.h"
 #include "platform/last_error.h"
 #include "platform/messages.h"
@@ -25,9 +26,6 @@
 namespace platform {
 namespace {
 
-constexpr int32_t CAPTION_HEIGHT = 23;
-constexpr int32_t DIALOG_FRAME = 3;
-constexpr int32_t DOUBLE_CLICK_MS = 500;
 // A WM_NULL with this wparam marks how far a window's thread has come (wait_until_idle).
 constexpr uintptr_t IDLE_MARKER = 0x1D1E;
 
@@ -71,17 +69,7 @@ HeadlessState& state() {
     return *s;
 }
 
-int32_t headless_metric(Metric metric) {
-    switch (metric) {
-        case Metric::caption_height: return CAPTION_HEIGHT;
-        case Metric::dialog_frame_width: return DIALOG_FRAME;
-        case Metric::dialog_frame_height: return DIALOG_FRAME;
-        case Metric::double_click_ms: return DOUBLE_CLICK_MS;
-    }
-    return 0;
-}
-
-int32_t caption_of(WindowStyle style) { return style == WindowStyle::titled ? CAPTION_HEIGHT : 0; }
+int32_t headless_metric(Metric metric) { return frame_metric(metric); }
 
 bool headless_register_class(const WindowClass& window_class) {
     {
@@ -111,8 +99,7 @@ WindowHandle headless_create_window(const WindowCreation& creation) {
             return nullptr;
         }
     }
-    const Size client{creation.outer_width - 2 * DIALOG_FRAME,
-                      creation.outer_height - 2 * DIALOG_FRAME - caption_of(creation.style)};
+    const Size client = client_size_of(creation);
     if (client.width <= 0 || client.height <= 0) {
         set_last_error("The window is too small for its frame.");
         return nullptr;
@@ -168,7 +155,7 @@ intptr_t headless_default_procedure(WindowHandle window, uint32_t message, uintp
             const int32_t y = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
             const Rect& outer = window->outer;
             const int32_t client_left = outer.left + DIALOG_FRAME;
-            const int32_t client_top = outer.top + DIALOG_FRAME + caption_of(window->style);
+            const int32_t client_top = outer.top + DIALOG_FRAME + caption_height_of(window->style);
             const Rect client{client_left, client_top, client_left + window->client.width,
                               client_top + window->client.height};
             auto inside = [&](const Rect& r) {

@@ -94,15 +94,7 @@ void x11_end_paint(WindowHandle window) {
     if (w) XFlush(w->thread->display);
 }
 
-int32_t x11_metric(Metric metric) {
-    switch (metric) {
-        case Metric::caption_height: return CAPTION_HEIGHT;
-        case Metric::dialog_frame_width: return DIALOG_FRAME;
-        case Metric::dialog_frame_height: return DIALOG_FRAME;
-        case Metric::double_click_ms: return DOUBLE_CLICK_MS;
-    }
-    return 0;
-}
+int32_t x11_metric(Metric metric) { return frame_metric(metric); }
 
 void x11_show_error_box(const std::string& text, const std::string& caption) {
     show_message_box(text, caption);

@@ -16,12 +16,10 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/frame_metrics.h"
 
 namespace platform::x11 {
 
-inline constexpr int32_t CAPTION_HEIGHT = 23;
-inline constexpr int32_t DIALOG_FRAME = 3;
-inline constexpr int32_t DOUBLE_CLICK_MS = 500;
 // A second press counts as a double click within a square of this side around the first.
 inline constexpr int32_t DOUBLE_CLICK_SQUARE = 4;
 

@@ -168,9 +168,7 @@ void start_drag(X11Window& w, const XButtonEvent& press) {
 }
 
 WindowHandle x11_create_window(const WindowCreation& c) {
-    const int32_t caption = c.style == WindowStyle::titled ? CAPTION_HEIGHT : 0;
-    const Size client{c.outer_width - 2 * DIALOG_FRAME,
-                      c.outer_height - 2 * DIALOG_FRAME - caption};
+    const Size client = client_size_of(c);
     if (client.width <= 0 || client.height <= 0) {
         set_last_error("The window is too small for its frame.");
         return nullptr;
