@@ -9,6 +9,7 @@
 // tests call the control functions from their own thread. headless_mutex guards the per-window
 // state (screen, counters), the recorded boxes and dialogs, the failure switches and the idle
 // bookkeeping; the message queues are the core's (window_core.h).
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -197,16 +198,17 @@ void headless_paint_from(WindowHandle window, const Surface& source, Point sourc
     auto it = state().windows.find(window);
     if (it == state().windows.end()) return;
     Surface& screen = it->second.screen;
-    const Rect on_screen = intersect(target, Rect{0, 0, screen.width, screen.height});
-    for (int32_t y = on_screen.top; y < on_screen.bottom; ++y) {
-        const int32_t sy = source_corner.y + (y - target.top);
-        if (sy < 0 || sy >= source.height) continue;
-        for (int32_t x = on_screen.left; x < on_screen.right; ++x) {
-            const int32_t sx = source_corner.x + (x - target.left);
-            if (sx < 0 || sx >= source.width) continue;
-            row(screen, y)[x] = row(source, sy)[sx];
-        }
-    }
+    // The part of the target that lies on the screen and has source pixels under it.
+    const Rect from_source{target.left - source_corner.x, target.top - source_corner.y,
+                           target.left - source_corner.x + source.width,
+                           target.top - source_corner.y + source.height};
+    const Rect area = intersect(intersect(target, Rect{0, 0, screen.width, screen.height}), from_source);
+    if (is_empty(area)) return;
+    const int32_t dx = source_corner.x - target.left;
+    const int32_t dy = source_corner.y - target.top;
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        std::copy(row(source, y + dy) + area.left + dx, row(source, y + dy) + area.right + dx,
+                  row(screen, y) + area.left);
 }
 
 void headless_end_paint(WindowHandle window) {
