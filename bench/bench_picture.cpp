@@ -71,13 +71,13 @@ void load_and_draw(benchmark::State& state, const Bytes& bytes) {
 }
 
 void BM_Bmp401x401(benchmark::State& state) {
-    picture_test::BmpSpec spec;
-    spec.width = 401;
-    spec.height = 401;
-    spec.pixel = [](int x, int y) {
+    picture_test::BmpSpec shape;
+    shape.width = 401;
+    shape.height = 401;
+    shape.pixel = [](int x, int y) {
         return 0xFF000000u | static_cast<uint32_t>(x * 613 + y * 197) * 2654435761u >> 8;
     };
-    static const Bytes bytes = picture_test::make_bmp(spec);
+    static const Bytes bytes = picture_test::make_bmp(shape);
     load_and_draw(state, bytes);
 }
 BENCHMARK(BM_Bmp401x401)->Unit(benchmark::kMillisecond);

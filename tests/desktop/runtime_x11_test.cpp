@@ -143,12 +143,12 @@ TEST(RuntimeOnX11, TypedKeysArriveAsTheirBytes) {
 
 // A 24-bit BMP of w x h pixels, all of one colour 0x00RRGGBB.
 std::vector<uint8_t> plain_bmp(int32_t w, int32_t h, uint32_t colour) {
-    picture_test::BmpSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.bits = 24;
-    spec.pixel = [colour](int, int) { return colour; };
-    return picture_test::make_bmp(spec);
+    picture_test::BmpSpec shape;
+    shape.width = w;
+    shape.height = h;
+    shape.bits = 24;
+    shape.pixel = [colour](int, int) { return colour; };
+    return picture_test::make_bmp(shape);
 }
 
 bool run_xdotool(const std::vector<std::string>& arguments) {

@@ -19,12 +19,12 @@ namespace fs = std::filesystem;
 // A 24-bit bottom-up BMP whose pixel (x, y), y from the top, has the colour colour_at(x, y)
 // as 0x00RRGGBB.
 std::vector<uint8_t> bmp_24(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& colour_at) {
-    picture_test::BmpSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.bits = 24;
-    spec.pixel = colour_at;
-    return picture_test::make_bmp(spec);
+    picture_test::BmpSpec shape;
+    shape.width = w;
+    shape.height = h;
+    shape.bits = 24;
+    shape.pixel = colour_at;
+    return picture_test::make_bmp(shape);
 }
 
 constexpr uint32_t RED = 0xFF0000, BLUE = 0x0000FF, GREEN = 0x00FF00, YELLOW = 0xFFFF00;

@@ -146,12 +146,12 @@ Bytes make_dib(const BmpSpec& s) {
     return b;
 }
 
-Bytes make_bmp(const BmpSpec& spec) {
-    const Bytes dib = make_dib(spec);
-    const Bytes bits = spec.raw_bits ? *spec.raw_bits : Bytes{};
-    size_t bits_size = spec.raw_bits ? bits.size() : 0;
-    if (!spec.raw_bits) {
-        BmpSpec none = spec;
+Bytes make_bmp(const BmpSpec& shape) {
+    const Bytes dib = make_dib(shape);
+    const Bytes bits = shape.raw_bits ? *shape.raw_bits : Bytes{};
+    size_t bits_size = shape.raw_bits ? bits.size() : 0;
+    if (!shape.raw_bits) {
+        BmpSpec none = shape;
         none.raw_bits = Bytes{};
         bits_size = dib.size() - make_dib(none).size();
     }
@@ -314,48 +314,48 @@ void check(bool ok) {
 }
 }  // namespace
 
-Bytes make_gif(const GifSpec& spec) {
+Bytes make_gif(const GifSpec& shape) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, gif_write_bytes, &error);
     check(gif != nullptr);
     EGifSetGifVersion(gif, true);
     GifColorType colours[256] = {};
-    for (int i = 0; i < 4 && i < spec.colours; ++i)
+    for (int i = 0; i < 4 && i < shape.colours; ++i)
         colours[i] = {static_cast<GifByteType>(QUADRANT_COLOURS[i] >> 16),
                       static_cast<GifByteType>(QUADRANT_COLOURS[i] >> 8),
                       static_cast<GifByteType>(QUADRANT_COLOURS[i])};
-    ColorMapObject* map = GifMakeMapObject(spec.colours, colours);
-    check(EGifPutScreenDesc(gif, spec.screen_width, spec.screen_height, 8, 0, map) == GIF_OK);
-    if (spec.transparent >= 0) {
-        const GifByteType gce[4] = {0x01, 0, 0, static_cast<GifByteType>(spec.transparent)};
+    ColorMapObject* map = GifMakeMapObject(shape.colours, colours);
+    check(EGifPutScreenDesc(gif, shape.screen_width, shape.screen_height, 8, 0, map) == GIF_OK);
+    if (shape.transparent >= 0) {
+        const GifByteType gce[4] = {0x01, 0, 0, static_cast<GifByteType>(shape.transparent)};
         check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) == GIF_OK);
     }
     auto pixel = [&](int x, int y) {
-        return spec.pixel ? spec.pixel(x, y) : quadrant(x, y, spec.width, spec.height);
+        return shape.pixel ? shape.pixel(x, y) : quadrant(x, y, shape.width, shape.height);
     };
-    check(EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, spec.interlaced,
+    check(EGifPutImageDesc(gif, shape.left, shape.top, shape.width, shape.height, shape.interlaced,
                            nullptr) == GIF_OK);
     std::vector<int> order;
-    if (spec.interlaced) {
+    if (shape.interlaced) {
         const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
         for (int p = 0; p < 4; ++p)
-            for (int y = start[p]; y < spec.height; y += step[p]) order.push_back(y);
+            for (int y = start[p]; y < shape.height; y += step[p]) order.push_back(y);
     } else {
-        for (int y = 0; y < spec.height; ++y) order.push_back(y);
+        for (int y = 0; y < shape.height; ++y) order.push_back(y);
     }
-    std::vector<GifPixelType> line(static_cast<size_t>(spec.width));
+    std::vector<GifPixelType> line(static_cast<size_t>(shape.width));
     for (int y : order) {
-        for (int x = 0; x < spec.width; ++x)
+        for (int x = 0; x < shape.width; ++x)
             line[static_cast<size_t>(x)] = static_cast<GifPixelType>(pixel(x, y));
-        check(EGifPutLine(gif, line.data(), spec.width) == GIF_OK);
+        check(EGifPutLine(gif, line.data(), shape.width) == GIF_OK);
     }
-    if (spec.second_frame) {
-        check(EGifPutImageDesc(gif, 0, 0, spec.screen_width, spec.screen_height, false, nullptr) ==
+    if (shape.second_frame) {
+        check(EGifPutImageDesc(gif, 0, 0, shape.screen_width, shape.screen_height, false, nullptr) ==
               GIF_OK);
-        line.assign(static_cast<size_t>(spec.screen_width), 3);
-        for (int y = 0; y < spec.screen_height; ++y)
-            check(EGifPutLine(gif, line.data(), spec.screen_width) == GIF_OK);
+        line.assign(static_cast<size_t>(shape.screen_width), 3);
+        for (int y = 0; y < shape.screen_height; ++y)
+            check(EGifPutLine(gif, line.data(), shape.screen_width) == GIF_OK);
     }
     check(EGifCloseFile(gif, &error) == GIF_OK);
     GifFreeMapObject(map);

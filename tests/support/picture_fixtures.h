@@ -39,8 +39,8 @@ struct BmpSpec {
     std::optional<Bytes> raw_bits;  // the pixel data as given, instead of encoding
 };
 
-Bytes make_dib(const BmpSpec& spec);  // header, masks, colour table, pixel rows
-Bytes make_bmp(const BmpSpec& spec);  // the same behind a file header
+Bytes make_dib(const BmpSpec& shape);  // header, masks, colour table, pixel rows
+Bytes make_bmp(const BmpSpec& shape);  // the same behind a file header
 
 // Icons: entries of `bits` (4 or 32) with the quadrants, the bottom-right quadrant masked out
 // (by the AND mask for 4 bits, by alpha 0 for 32 bits).
@@ -64,7 +64,7 @@ struct GifSpec {
     std::function<int(int x, int y)> pixel;
     bool second_frame = false;  // a second, all-white frame after the first
 };
-Bytes make_gif(const GifSpec& spec);
+Bytes make_gif(const GifSpec& shape);
 
 enum class JpegKind { baseline, progressive, grey, cmyk_adobe, cmyk_plain };
 // Quadrant colours (grey levels 0x20, 0x60, 0xA0, 0xE0 for `grey`).

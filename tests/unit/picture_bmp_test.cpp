@@ -18,7 +18,7 @@ constexpr std::array<std::array<double, 2>, 4> QUADRANT_CENTRES = {
 
 struct BmpCase {
     std::string name;
-    BmpSpec spec;
+    BmpSpec shape;
     std::array<uint32_t, 4> expected =
         QUADRANT_COLOURS;  // top left, top right, bottom left, bottom right
     friend void PrintTo(const BmpCase& c, std::ostream* os) { *os << c.name; }
@@ -37,7 +37,7 @@ BmpSpec spec_with(uint16_t bits, uint32_t header_size = 40, uint32_t compression
 std::vector<BmpCase> bmp_cases() {
     std::vector<BmpCase> cases;
     BmpCase one{"bits1", spec_with(1)};
-    one.spec.palette = {RED, GREEN};
+    one.shape.palette = {RED, GREEN};
     one.expected = {RED, GREEN, RED, GREEN};
     cases.push_back(one);
     cases.push_back({"bits4", spec_with(4)});
@@ -56,24 +56,24 @@ std::vector<BmpCase> bmp_cases() {
     cases.push_back({"v5_124_bits32", spec_with(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})});
     cases.push_back({"v5_124_bits8", spec_with(8, 124)});
     BmpCase top{"top_down24", spec_with(24)};
-    top.spec.top_down = true;
+    top.shape.top_down = true;
     cases.push_back(top);
     BmpCase top8{"top_down8", spec_with(8)};
-    top8.spec.top_down = true;
+    top8.shape.top_down = true;
     cases.push_back(top8);
     cases.push_back({"rle8", spec_with(8, 40, 1)});
     cases.push_back({"rle4", spec_with(4, 40, 2)});
     BmpCase odd{"odd_size_rows_padded", spec_with(24)};
-    odd.spec.width = 7;
-    odd.spec.height = 5;
+    odd.shape.width = 7;
+    odd.shape.height = 5;
     cases.push_back(odd);
     BmpCase odd4{"odd_size_bits4", spec_with(4)};
-    odd4.spec.width = 9;
-    odd4.spec.height = 6;
+    odd4.shape.width = 9;
+    odd4.shape.height = 6;
     cases.push_back(odd4);
     // The fourth byte of 32-bit rows is no alpha unless the header says so.
     BmpCase clear{"bits32_fourth_byte_zero", spec_with(32)};
-    clear.spec.pixel = [](int x, int y) { return QUADRANT_COLOURS[quadrant(x, y, 8, 8)]; };
+    clear.shape.pixel = [](int x, int y) { return QUADRANT_COLOURS[quadrant(x, y, 8, 8)]; };
     cases.push_back(clear);
     return cases;
 }
@@ -83,7 +83,7 @@ class BmpFormats : public testing::TestWithParam<BmpCase> {};
 TEST_P(BmpFormats, DrawsTheQuadrantsUprightOverTheWholeSquare) {
     const BmpCase& c = GetParam();
     platform::Surface surface = background_surface();
-    ASSERT_TRUE(draw_in_square(make_bmp(c.spec), surface));
+    ASSERT_TRUE(draw_in_square(make_bmp(c.shape), surface));
     for (size_t q = 0; q < 4; ++q)
         EXPECT_EQ(colour_in_square(surface, QUADRANT_CENTRES[q][0], QUADRANT_CENTRES[q][1]),
                   c.expected[q])
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(All, RleStreams, testing::ValuesIn(rle_cases()),
 
 TEST(Dib, PackedBitsFollowTheHeaderMasksAndColourTable) {
     struct Case {
-        BmpSpec spec;
+        BmpSpec shape;
         size_t offset;
     };
     BmpSpec eight = spec_with(8);
@@ -294,7 +294,7 @@ TEST(Dib, PackedBitsFollowTheHeaderMasksAndColourTable) {
     optimal_palette.colors_used = 3;
     for (const Case& c : {Case{eight, 40 + 4 * 4}, Case{fields, 52}, Case{alpha_fields, 56},
                           Case{core, 12 + 16 * 3}, Case{v5, 124}, Case{optimal_palette, 40 + 3 * 4}}) {
-        const Bytes dib = make_dib(c.spec);
+        const Bytes dib = make_dib(c.shape);
         EXPECT_EQ(platform::packed_dib_bits_offset(dib.data(), dib.size()), c.offset);
     }
     const Bytes dib = make_dib(eight);

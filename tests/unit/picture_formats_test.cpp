@@ -65,10 +65,10 @@ TEST(Gif, FirstFrameUprightWithItsTransparency) {
     interlaced.height = interlaced.screen_height = 16;  // every interlace pass has rows
     GifSpec two_frames = plain;
     two_frames.second_frame = true;  // all white; only the first frame is drawn
-    for (const GifSpec& spec : {plain, interlaced, two_frames}) {
+    for (const GifSpec& shape : {plain, interlaced, two_frames}) {
         platform::Surface surface = background_surface();
-        ASSERT_TRUE(draw_in_square(make_gif(spec), surface));
-        expect_colours(surface, spec.transparent == 3 ? QUADRANTS_CLEAR_CORNER : QUADRANTS);
+        ASSERT_TRUE(draw_in_square(make_gif(shape), surface));
+        expect_colours(surface, shape.transparent == 3 ? QUADRANTS_CLEAR_CORNER : QUADRANTS);
     }
 }
 
