@@ -1,0 +1,2 @@
+add_executable(bench_image_buffer ${CMAKE_CURRENT_LIST_DIR}/bench_image_buffer.cpp)
+target_link_libraries(bench_image_buffer PRIVATE lumivar_runtime benchmark::benchmark)
