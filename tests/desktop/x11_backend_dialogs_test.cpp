@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "support/fake_zenity.h"
 
 namespace platform {
 extern const Backend X11_BACKEND;
@@ -22,34 +23,7 @@ namespace {
 using platform::FileDialogRequest;
 using platform::X11_BACKEND;
 
-struct FakeZenity {
-    std::string folder;
-    std::string saved_path;
-    FakeZenity(const std::string& answer, int exit_code) {
-        char pattern[] = "/tmp/lumivar-zenity-XXXXXX";
-        folder = mkdtemp(pattern);
-        std::ofstream script(folder + "/zenity");
-        // One argument per line, exactly as received.
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << folder
-               << "/args\nprintf '%s\\n' '" << answer << "'\nexit " << exit_code << "\n";
-        script.close();
-        chmod((folder + "/zenity").c_str(), 0755);
-        saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", (folder + ":" + saved_path).c_str(), 1);
-    }
-    ~FakeZenity() {
-        setenv("PATH", saved_path.c_str(), 1);
-        std::remove((folder + "/zenity").c_str());
-        std::remove((folder + "/args").c_str());
-        rmdir(folder.c_str());
-    }
-    std::vector<std::string> arguments() const {
-        std::ifstream in(folder + "/args");
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }
-};
+using test_support::FakeZenity;
 
 FileDialogRequest bitmap_request() {
     FileDialogRequest r;

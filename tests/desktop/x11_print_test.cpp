@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "support/fake_zenity.h"
 #include "platform/x11/x11_print.h"
 
 namespace platform {
@@ -28,35 +29,7 @@ using platform::X11_BACKEND;
 using platform::x11::choose_printer_name;
 using platform::x11::resolution_of;
 
-struct FakeZenity {
-    std::string folder;
-    std::string saved_path;
-    FakeZenity(const std::string& answer, int exit_code) {
-        char pattern[] = "/tmp/lumivar-print-zenity-XXXXXX";
-        folder = mkdtemp(pattern);
-        std::ofstream script(folder + "/zenity");
-        // One argument per line, exactly as received.
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << folder
-               << "/args\nprintf '%s\\n' '" << answer << "'\nexit " << exit_code << "\n";
-        script.close();
-        chmod((folder + "/zenity").c_str(), 0755);
-        saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", (folder + ":" + saved_path).c_str(), 1);
-    }
-    ~FakeZenity() {
-        setenv("PATH", saved_path.c_str(), 1);
-        std::remove((folder + "/zenity").c_str());
-        std::remove((folder + "/args").c_str());
-        rmdir(folder.c_str());
-    }
-    bool ran() const { return access((folder + "/args").c_str(), F_OK) == 0; }
-    std::vector<std::string> arguments() const {
-        std::ifstream in(folder + "/args");
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }
-};
+using test_support::FakeZenity;
 
 const std::vector<std::string> PRINTERS{"Office", "Lab/draft", "Home"};
 
