@@ -2,10 +2,10 @@
 #include "runtime/image/picture_file.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
 
 #include "runtime/window/page_access.h"
 #include "runtime/window/window_registry.h"
@@ -28,11 +28,15 @@ std::optional<std::string> ask_for_picture() {
 }  // namespace
 
 platform::PicturePtr load_picture(const std::string& file_name) {
+    // A folder opens too on some systems, with a size that means nothing.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file_name, error)) return nullptr;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_name.c_str(), "rb"));
     if (!file) return nullptr;
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-    const auto size = static_cast<uint64_t>(info.st_size);
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
+    const long end = std::ftell(file.get());
+    if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return nullptr;
+    const auto size = static_cast<uint64_t>(end);
     if (size > SIZE_MAX) return nullptr;
     std::unique_ptr<uint8_t[]> contents(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
     if (!contents) {
