@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/backend.h"
 #include "runtime/window/window_constants.h"
 
 namespace lumivar {
@@ -21,12 +20,5 @@ int32_t window_count();
 int32_t current_window();
 // Looks the current window up, ending the process with NO_WINDOW_MESSAGE when there is none.
 void check_current_window();
-
-// Internal to opening.
-bool register_window_class();
-void show_system_error();
-int32_t window_thread_main(void* record);
-intptr_t window_procedure(platform::WindowHandle window, uint32_t message, uintptr_t wparam,
-                          intptr_t lparam);
 
 }  // namespace lumivar

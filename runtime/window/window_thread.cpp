@@ -5,6 +5,7 @@
 // record; the pages are created under the window lock.
 #include "platform/messages.h"
 #include "runtime/window/window.h"
+#include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"
 
 namespace lumivar {
