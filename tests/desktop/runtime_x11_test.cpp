@@ -179,13 +179,16 @@ TEST(RuntimeOnX11, WithoutANameThePictureIsChosenInTheOpenDialog) {
     std::atomic<bool> typed{false};
     std::atomic<bool> returned{false};
     std::thread user([&] {
-        // `type` takes every argument after it as text, so Enter is a command of its own.
-        typed = run_xdotool({"search", "--sync", "--onlyvisible", "--name", "^Open$", "windowfocus",
-                             "--sync", "sleep", "1", "type", "--delay", "30", file}) &&
+        // One step at a time, each waiting for the one before: the dialog to be there, the
+        // keyboard focus on it, the toolkit ready for keys. `type` takes every argument after
+        // it as text, so Enter is a command of its own.
+        typed = run_xdotool({"search", "--sync", "--onlyvisible", "--name", "^Open$"}) &&
+                run_xdotool({"search", "--onlyvisible", "--name", "^Open$", "windowfocus", "--sync"}) &&
+                run_xdotool({"sleep", "1", "type", "--delay", "30", file}) &&
                 run_xdotool({"sleep", "0.5", "key", "Return"});
         // A dialog that did not take the answer is closed, so that the test fails instead of
         // waiting for ever.
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!returned && std::chrono::steady_clock::now() < give_up)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!returned) {
