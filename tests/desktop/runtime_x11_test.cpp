@@ -17,6 +17,7 @@
 #include "platform/window_core.h"
 #include "runtime/lumivar.h"
 #include "runtime/window/page_access.h"
+#include "platform/x11/x11_diagnostics.h"
 #include "runtime/window/window_registry.h"
 #include "support/picture_fixtures.h"
 #include "support/x11_probe.h"
@@ -224,6 +225,46 @@ TEST(RuntimeOnX11, TheWindowKeepsAnsweringWhileTheSaveDialogIsOpen) {
     run_xdotool({"search", "--onlyvisible", "--name", "^Save as$", "windowkill"});
     sender.join();
     EXPECT_TRUE(in_time);
+}
+
+TEST(RuntimeOnX11, SaveImageFromTheSystemMenuWritesTheWindowAsABmpFile) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    set_fill_color(rgb_color(40, 90, 160));
+    fill_window_area();
+    char folder_pattern[] = "/tmp/lumivar-save-XXXXXX";
+    const std::string folder = mkdtemp(folder_pattern);
+    const std::string chosen = folder + "/shot";
+
+    // Alt+Space, then Minimize -> Close -> (separator) -> "Save image as...", Enter; in the
+    // save dialog the path and Enter.
+    focus(d.probe, d.window);
+    press_key(d.probe, XK_space, {XK_Alt_L});
+    ASSERT_NE(wait_for_window(d.probe, platform::x11::SYSTEM_MENU_NAME), 0u);
+    press_key(d.probe, XK_Down);
+    press_key(d.probe, XK_Down);
+    press_key(d.probe, XK_Return);
+    const bool typed =
+        run_xdotool({"search", "--sync", "--onlyvisible", "--name", "^Save as$"}) &&
+        run_xdotool({"search", "--onlyvisible", "--name", "^Save as$", "windowfocus", "--sync"}) &&
+        run_xdotool({"sleep", "1", "type", "--delay", "30", chosen}) &&
+        run_xdotool({"sleep", "0.5", "key", "Return"});
+    ASSERT_TRUE(typed);
+    const std::string saved = chosen + ".BMP";
+    const bool written = wait_until(
+        [&] {
+            FILE* f = std::fopen(saved.c_str(), "rb");
+            if (!f) return false;
+            std::fseek(f, 0, SEEK_END);
+            const long size = std::ftell(f);
+            std::fclose(f);
+            return size == 2197050;
+        },
+        std::chrono::milliseconds(15000));
+    run_xdotool({"search", "--onlyvisible", "--name", "^Save as$", "windowkill"});
+    EXPECT_TRUE(written) << saved;
+    std::remove(saved.c_str());
+    rmdir(folder.c_str());
 }
 
 class Endings : public ::testing::Test {
