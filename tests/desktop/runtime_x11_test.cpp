@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +153,8 @@ std::vector<uint8_t> plain_bmp(int32_t w, int32_t h, uint32_t colour) {
     return picture_test::make_bmp(shape);
 }
 
+// Runs xdotool with the arguments; false when it fails or has not finished within 30 s (its
+// --sync waits would otherwise wait for ever for a window that never comes).
 bool run_xdotool(const std::vector<std::string>& arguments) {
     std::vector<char*> argv{const_cast<char*>("xdotool")};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -159,7 +162,15 @@ bool run_xdotool(const std::vector<std::string>& arguments) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
     int status = 0;
-    waitpid(pid, &status, 0);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -184,7 +195,7 @@ TEST(RuntimeOnX11, WithoutANameThePictureIsChosenInTheOpenDialog) {
         // keyboard focus on it, the toolkit ready for keys. `type` takes every argument after
         // it as text, so Enter is a command of its own.
         typed = run_xdotool({"search", "--sync", "--onlyvisible", "--name", "^Open$"}) &&
-                run_xdotool({"search", "--onlyvisible", "--name", "^Open$", "windowfocus", "--sync"}) &&
+                run_xdotool({"search", "--onlyvisible", "--name", "^Open$", "windowfocus"}) &&
                 run_xdotool({"sleep", "1", "type", "--delay", "30", file}) &&
                 run_xdotool({"sleep", "0.5", "key", "Return"});
         // A dialog that did not take the answer is closed, so that the test fails instead of
@@ -241,12 +252,13 @@ TEST(RuntimeOnX11, SaveImageFromTheSystemMenuWritesTheWindowAsABmpFile) {
     focus(d.probe, d.window);
     press_key(d.probe, XK_space, {XK_Alt_L});
     ASSERT_NE(wait_for_window(d.probe, platform::x11::SYSTEM_MENU_NAME), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     press_key(d.probe, XK_Down);
     press_key(d.probe, XK_Down);
     press_key(d.probe, XK_Return);
     const bool typed =
         run_xdotool({"search", "--sync", "--onlyvisible", "--name", "^Save as$"}) &&
-        run_xdotool({"search", "--onlyvisible", "--name", "^Save as$", "windowfocus", "--sync"}) &&
+        run_xdotool({"search", "--onlyvisible", "--name", "^Save as$", "windowfocus"}) &&
         run_xdotool({"sleep", "1", "type", "--delay", "30", chosen}) &&
         run_xdotool({"sleep", "0.5", "key", "Return"});
     ASSERT_TRUE(typed);
