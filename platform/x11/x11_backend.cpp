@@ -2,8 +2,6 @@
 // wait on the connection and the wake-up descriptor), painting entries, metrics, the message box,
 // the file dialogs and printing. The pieces live in the other x11_*.cpp files.
 //
-// Not yet: the desktop portal's file chooser (zenity serves the dialogs).
-//
 // Threads: get_message, painting and the default procedure run on the window's own thread;
 // show_error_box, the dialogs, invalidate and send_message on any thread.
 #include "platform/last_error.h"

@@ -1,8 +1,8 @@
-// File dialogs on the Linux desktop through zenity, started directly with an argument vector
-// (never through a shell, so no file name or filter text is ever interpreted); the chosen path is
-// zenity's standard output. Cancel, failure and a missing zenity all answer nullopt.
-//
-// Not yet: the desktop portal's file chooser over D-Bus.
+// File dialogs on the Linux desktop: the desktop portal's file chooser where it runs
+// (x11_portal.cpp), zenity otherwise, started directly with an argument vector (never through a
+// shell, so no file name or filter text is ever interpreted); the chosen path is zenity's
+// standard output. Cancel, failure and a missing zenity all answer nullopt. zenity also serves
+// when the portal call fails before the portal showed anything.
 //
 // Threads: any thread; nothing is shared.
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/x11/x11_internal.h"
+#include "platform/x11/x11_portal.h"
 #include "platform/x11/x11_zenity.h"
 
 namespace platform::x11 {
@@ -56,6 +57,7 @@ std::vector<std::string> base_arguments(const FileDialogRequest& request) {
 }  // namespace
 
 std::optional<std::string> x11_choose_file_to_open(const FileDialogRequest& request) {
+    if (PortalAnswer portal = portal_choose_file(request, false); portal.shown) return portal.path;
     std::vector<std::string> args = base_arguments(request);
     args.push_back("--title=Open");
     std::optional<std::string> path = run_zenity(args, "file dialog");
@@ -64,6 +66,8 @@ std::optional<std::string> x11_choose_file_to_open(const FileDialogRequest& requ
 }
 
 std::optional<std::string> x11_choose_file_to_save(const FileDialogRequest& request) {
+    // The portal always asks before a file is replaced.
+    if (PortalAnswer portal = portal_choose_file(request, true); portal.shown) return portal.path;
     std::vector<std::string> args = base_arguments(request);
     args.push_back("--save");
     if (request.confirm_overwrite) args.push_back("--confirm-overwrite");

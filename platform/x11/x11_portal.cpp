@@ -1,0 +1,360 @@
+// The desktop portal's file chooser over D-Bus (GDBus), with no owner window and one filter. The
+// request's Response signal is subscribed before the call, on the path the portal derives from
+// our unique name and a fresh token; the answer's first URI becomes a path. The user may take as
+// long as they like; a portal that leaves the bus, or a bus that closes, counts as a cancel.
+// Saving leaves the question about replacing a file to the portal, which always asks it.
+//
+// Not yet: an owner window, a starting folder or name, more than one filter.
+//
+// Threads: any thread. Each call has a connection and a GMainContext of its own, pushed as the
+// thread's default for the call, so the GDBus worker thread hands every callback below to the
+// calling thread. Nothing else is shared but the atomic token counter.
+#include "platform/x11/x11_portal.h"
+
+#include <gio/gio.h>
+#include <sys/epoll.h>
+#include <sys/stat.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "platform/x11/x11_internal.h"
+
+namespace platform::x11 {
+namespace {
+
+constexpr const char* PORTAL_NAME = "org.freedesktop.portal.Desktop";
+constexpr const char* PORTAL_PATH = "/org/freedesktop/portal/desktop";
+constexpr const char* CHOOSER_INTERFACE = "org.freedesktop.portal.FileChooser";
+constexpr const char* REQUEST_INTERFACE = "org.freedesktop.portal.Request";
+constexpr const char* BUS_NAME = "org.freedesktop.DBus";
+constexpr const char* BUS_PATH = "/org/freedesktop/DBus";
+// The bus daemon answers its own questions at once; this only bounds a wedged one.
+constexpr int BUS_QUERY_TIMEOUT_MS = 5000;
+
+std::atomic<unsigned> next_token{0};
+
+// GVariant strings must be UTF-8; the runtime's texts may be Latin-1.
+std::string utf8(const std::string& text) {
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)
+               ? text
+               : utf8_of_latin1(text);
+}
+
+// The session bus of the environment, or of the login session's runtime folder; never one
+// started on the spot (GIO would autolaunch a daemon tied to the display).
+std::string session_bus_address() {
+    const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (env && *env) return env;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return {};
+    const std::string socket = std::string(runtime) + "/bus";
+    struct stat st;
+    if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return {};
+    gchar* escaped = g_dbus_address_escape_value(socket.c_str());
+    std::string address = std::string("unix:path=") + escaped;
+    g_free(escaped);
+    return address;
+}
+
+GVariant* bus_query(GDBusConnection* bus, const char* method, GVariant* args, const char* type) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, BUS_NAME, BUS_PATH, BUS_NAME, method, args,
+                                                  G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE,
+                                                  BUS_QUERY_TIMEOUT_MS, nullptr, &error);
+    g_clear_error(&error);
+    return reply;
+}
+
+bool portal_on_bus(GDBusConnection* bus) {
+    if (GVariant* reply = bus_query(bus, "NameHasOwner", g_variant_new("(s)", PORTAL_NAME), "(b)")) {
+        gboolean owned = FALSE;
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+        if (owned) return true;
+    }
+    GVariant* reply = bus_query(bus, "ListActivatableNames", nullptr, "(as)");
+    if (!reply) return false;
+    bool activatable = false;
+    GVariantIter* names = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    const gchar* name = nullptr;
+    while (g_variant_iter_loop(names, "&s", &name)) activatable = activatable || g_str_equal(name, PORTAL_NAME);
+    g_variant_iter_free(names);
+    g_variant_unref(reply);
+    return activatable;
+}
+
+std::string with_case(const std::string& pattern, int (*change)(int)) {
+    std::string out = pattern;
+    for (char& c : out) c = static_cast<char>(change(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The portal matches globs with case, the request means them without: each goes in both cases.
+std::vector<std::string> glob_patterns(const FileDialogRequest& request) {
+    std::vector<std::string> out;
+    for (const std::string& p : request.patterns) {
+        for (const std::string& variant : {with_case(p, ::tolower), with_case(p, ::toupper)}) {
+            bool seen = false;
+            for (const std::string& s : out) seen = seen || s == variant;
+            if (!seen) out.push_back(variant);
+        }
+    }
+    return out;
+}
+
+GVariant* chooser_options(const FileDialogRequest& request, const std::string& token) {
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+    g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(FALSE));
+    const std::vector<std::string> patterns = glob_patterns(request);
+    if (!patterns.empty()) {
+        GVariantBuilder globs;
+        g_variant_builder_init(&globs, G_VARIANT_TYPE("a(us)"));
+        for (const std::string& p : patterns) g_variant_builder_add(&globs, "(us)", 0u, utf8(p).c_str());
+        GVariant* filter = g_variant_ref_sink(g_variant_new(
+            "(s@a(us))", utf8(request.filter_description).c_str(), g_variant_builder_end(&globs)));
+        GVariantBuilder filters;
+        g_variant_builder_init(&filters, G_VARIANT_TYPE("a(sa(us))"));
+        g_variant_builder_add_value(&filters, filter);
+        g_variant_builder_add(&options, "{sv}", "filters", g_variant_builder_end(&filters));
+        g_variant_builder_add(&options, "{sv}", "current_filter", filter);
+        g_variant_unref(filter);
+    }
+    return g_variant_builder_end(&options);
+}
+
+// A file:// URI as a local path, percent escapes decoded; nullopt for anything else.
+std::optional<std::string> path_of_uri(const char* uri) {
+    gchar* host = nullptr;
+    GError* error = nullptr;
+    gchar* file = g_filename_from_uri(uri, &host, &error);
+    g_clear_error(&error);
+    std::optional<std::string> path;
+    if (file && (!host || g_str_equal(host, "localhost"))) path = std::string(file);
+    g_free(file);
+    g_free(host);
+    return path;
+}
+
+struct Wait {
+    GDBusConnection* bus = nullptr;
+    std::string expected_handle;
+    std::vector<guint> subscriptions;
+    bool ended = false;      // answered, vanished or failed
+    bool call_done = false;  // the call's own reply (or error) has arrived
+    bool call_failed = false;
+    std::optional<std::string> path;
+};
+
+void on_response(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                 GVariant* parameters, gpointer data) {
+    Wait& w = *static_cast<Wait*>(data);
+    if (w.ended) return;
+    w.ended = true;
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})"))) return;
+    guint32 response = 2;
+    GVariant* results = nullptr;
+    g_variant_get(parameters, "(u@a{sv})", &response, &results);
+    if (response == 0) {
+        if (GVariant* uris = g_variant_lookup_value(results, "uris", G_VARIANT_TYPE_STRING_ARRAY)) {
+            if (g_variant_n_children(uris) > 0) {
+                const gchar* uri = nullptr;
+                g_variant_get_child(uris, 0, "&s", &uri);
+                w.path = path_of_uri(uri);
+            }
+            g_variant_unref(uris);
+        }
+    }
+    g_variant_unref(results);
+}
+
+void on_owner_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                      GVariant* parameters, gpointer data) {
+    Wait& w = *static_cast<Wait*>(data);
+    const gchar* name = nullptr;
+    const gchar* old_owner = nullptr;
+    const gchar* new_owner = nullptr;
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)"))) return;
+    g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
+    // The name appearing is the portal being started for our call; it leaving ends the wait.
+    if (*new_owner == '\0') w.ended = true;
+}
+
+void on_closed(GDBusConnection*, gboolean, GError*, gpointer data) {
+    static_cast<Wait*>(data)->ended = true;
+}
+
+guint subscribe_response(Wait& w, const std::string& handle) {
+    return g_dbus_connection_signal_subscribe(w.bus, PORTAL_NAME, REQUEST_INTERFACE, "Response",
+                                              handle.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                              on_response, &w, nullptr);
+}
+
+void on_call_done(GObject* source, GAsyncResult* result, gpointer data) {
+    Wait& w = *static_cast<Wait*>(data);
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    w.call_done = true;
+    if (!reply) {
+        g_clear_error(&error);
+        if (!w.ended) w.call_failed = w.ended = true;
+        return;
+    }
+    const gchar* handle = nullptr;
+    g_variant_get(reply, "(&o)", &handle);
+    // A portal that ignores the token names its own request path; listen there as well.
+    if (!w.ended && w.expected_handle != handle) w.subscriptions.push_back(subscribe_response(w, handle));
+    g_variant_unref(reply);
+}
+
+// Blocks until one of the context's descriptors is ready or its timeout has passed, serving the
+// thread's windows meanwhile: the descriptors are gathered into one epoll descriptor.
+void wait_serving_messages(const std::vector<GPollFD>& fds, int count, gint timeout_ms) {
+    const int epoll = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll < 0) {
+        std::vector<GPollFD> copy(fds.begin(), fds.begin() + count);
+        g_poll(copy.data(), static_cast<guint>(count), timeout_ms);
+        return;
+    }
+    std::map<int, uint32_t> events;
+    for (int i = 0; i < count; ++i) {
+        uint32_t& e = events[fds[i].fd];
+        if (fds[i].events & G_IO_IN) e |= EPOLLIN;
+        if (fds[i].events & G_IO_OUT) e |= EPOLLOUT;
+        if (fds[i].events & G_IO_PRI) e |= EPOLLPRI;
+    }
+    int timer = -1;
+    if (timeout_ms > 0) {
+        timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+        if (timer >= 0) {
+            itimerspec when{};
+            when.it_value.tv_sec = timeout_ms / 1000;
+            when.it_value.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1000000L;
+            timerfd_settime(timer, 0, &when, nullptr);
+            events[timer] = EPOLLIN;
+        }
+    }
+    for (const auto& [fd, e] : events) {
+        epoll_event ev{};
+        ev.events = e;
+        ev.data.fd = fd;
+        epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev);
+    }
+    serve_messages_until_readable(epoll);
+    if (timer >= 0) close(timer);
+    close(epoll);
+}
+
+// Runs the context, which the caller has acquired, until the wait has ended.
+void run_until_ended(GMainContext* context, const Wait& w) {
+    std::vector<GPollFD> fds(8);
+    while (!w.ended) {
+        gint priority = 0;
+        g_main_context_prepare(context, &priority);
+        gint timeout = -1;
+        gint count = 0;
+        for (;;) {
+            count = g_main_context_query(context, priority, &timeout, fds.data(),
+                                         static_cast<gint>(fds.size()));
+            if (count <= static_cast<gint>(fds.size())) break;
+            fds.resize(static_cast<size_t>(count));
+        }
+        if (timeout != 0) wait_serving_messages(fds, count, timeout);
+        for (gint i = 0; i < count; ++i) fds[i].revents = 0;
+        g_poll(fds.data(), static_cast<guint>(count), 0);
+        if (g_main_context_check(context, priority, fds.data(), count)) g_main_context_dispatch(context);
+    }
+}
+
+std::optional<std::string> unique_name_element(GDBusConnection* bus) {
+    const gchar* unique = g_dbus_connection_get_unique_name(bus);
+    if (!unique || unique[0] != ':') return std::nullopt;
+    std::string out = unique + 1;
+    for (char& c : out)
+        if (c == '.') c = '_';
+    return out;
+}
+
+PortalAnswer ask_portal(GMainContext* context, GDBusConnection* bus,
+                        const FileDialogRequest& request, bool save) {
+    if (!portal_on_bus(bus)) return {};
+    const std::optional<std::string> sender = unique_name_element(bus);
+    if (!sender) return {};
+    const std::string token = "lumivar" + std::to_string(getpid()) + "_" +
+                              std::to_string(next_token.fetch_add(1, std::memory_order_relaxed));
+
+    Wait w;
+    w.bus = bus;
+    w.expected_handle = std::string(PORTAL_PATH) + "/request/" + *sender + "/" + token;
+    w.subscriptions.push_back(subscribe_response(w, w.expected_handle));
+    w.subscriptions.push_back(g_dbus_connection_signal_subscribe(
+        bus, BUS_NAME, BUS_NAME, "NameOwnerChanged", BUS_PATH, PORTAL_NAME,
+        G_DBUS_SIGNAL_FLAGS_NONE, on_owner_changed, &w, nullptr));
+    const gulong closed = g_signal_connect(bus, "closed", G_CALLBACK(on_closed), &w);
+
+    GCancellable* cancellable = g_cancellable_new();
+    // The title matches the other dialog program's; the default call timeout bounds a portal
+    // that never answers the call itself, never the user's answer.
+    g_dbus_connection_call(bus, PORTAL_NAME, PORTAL_PATH, CHOOSER_INTERFACE,
+                           save ? "SaveFile" : "OpenFile",
+                           g_variant_new("(ss@a{sv})", "", save ? "Save as" : "Open",
+                                         chooser_options(request, token)),
+                           G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable,
+                           on_call_done, &w);
+    run_until_ended(context, w);
+
+    if (!w.call_done) {
+        g_cancellable_cancel(cancellable);
+        while (!w.call_done) g_main_context_iteration(context, TRUE);
+    }
+    g_object_unref(cancellable);
+    for (guint id : w.subscriptions) g_dbus_connection_signal_unsubscribe(bus, id);
+    g_signal_handler_disconnect(bus, closed);
+
+    PortalAnswer answer;
+    answer.shown = !w.call_failed;
+    answer.path = w.path;
+    if (answer.path && !save && request.must_exist && access(answer.path->c_str(), R_OK) != 0)
+        answer.path.reset();
+    return answer;
+}
+
+}  // namespace
+
+PortalAnswer portal_choose_file(const FileDialogRequest& request, bool save) {
+    const std::string address = session_bus_address();
+    if (address.empty()) return {};
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    g_main_context_acquire(context);
+    PortalAnswer answer;
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    if (bus) {
+        answer = ask_portal(context, bus, request, save);
+        g_dbus_connection_close_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+    }
+    // What the worker thread still queued for this context refers to nothing of ours any more.
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_release(context);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return answer;
+}
+
+}  // namespace platform::x11
