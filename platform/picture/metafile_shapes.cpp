@@ -231,7 +231,8 @@ void poly_bezier(Playback& pb, const std::vector<PointD>& pts, bool from_current
     finish(pb, m, false, true);
 }
 
-void rectangle(Playback& pb, double l, double t, double r, double b) {
+// The rectangle's outline as a closed figure, filled and stroked as asked.
+static void rectangle_figure(Playback& pb, double l, double t, double r, double b, bool fill, bool stroke) {
     Affine m;
     if (!start(pb, m)) return;
     Builder s{pb, m};
@@ -240,7 +241,11 @@ void rectangle(Playback& pb, double l, double t, double r, double b) {
     s.line(r, b);
     s.line(l, b);
     s.close();
-    finish(pb, m, true, true);
+    finish(pb, m, fill, stroke);
+}
+
+void rectangle(Playback& pb, double l, double t, double r, double b) {
+    rectangle_figure(pb, l, t, r, b, true, true);
 }
 
 void round_rect(Playback& pb, double l, double t, double r, double b, double cw, double ch) {
@@ -346,15 +351,7 @@ void set_pixel(Playback& pb, double x, double y, uint32_t color) {
 
 void fill_with_brush(Playback& pb, double l, double t, double r, double b) {
     if (pb.recording_path) return;
-    Affine m;
-    if (!start(pb, m)) return;
-    Builder s{pb, m};
-    s.move(l, t);
-    s.line(r, t);
-    s.line(r, b);
-    s.line(l, b);
-    s.close();
-    finish(pb, m, true, false);
+    rectangle_figure(pb, l, t, r, b, true, false);
 }
 
 void fill_with_color(Playback& pb, double l, double t, double r, double b, uint32_t color) {
