@@ -22,16 +22,15 @@ void drain_events(X11Thread& t) {
     }
 }
 
-void serve_messages_until_readable(int fd) {
-    std::optional<int32_t> quit;
+bool serve_messages_until_readable(int fd) {
     for (;;) {
         X11Thread* t = current_thread_connection();
         if (t) drain_events(*t);
         Message m;
         while (take_message(m)) {
             if (m.message == WM_QUIT) {
-                quit = static_cast<int32_t>(m.wparam);
-                continue;
+                post_quit(static_cast<int32_t>(m.wparam));
+                return false;
             }
             translate(m);
             dispatch(m);
@@ -41,9 +40,8 @@ void serve_messages_until_readable(int fd) {
             XFlush(t->display);
             if (XEventsQueued(t->display, QueuedAlready) > 0) continue;
         }
-        if (wait_for_messages_or(t ? ConnectionNumber(t->display) : -1, fd)) break;
+        if (wait_for_messages_or(t ? ConnectionNumber(t->display) : -1, fd)) return true;
     }
-    if (quit) post_quit(*quit);
 }
 
 namespace {

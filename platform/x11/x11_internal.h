@@ -106,8 +106,9 @@ void handle_event(X11Thread& t, XEvent& event);
 void drain_events(X11Thread& t);
 // Runs the calling thread's messages until fd is readable, as a modal loop does: the thread's
 // windows keep painting, answering sent messages and running their handlers. A quit that
-// arrives meanwhile is posted again afterwards.
-void serve_messages_until_readable(int fd);
+// arrives meanwhile means the thread's windows have closed: it is posted again and the answer is
+// false, so that the caller abandons its dialog instead of holding the closing thread.
+bool serve_messages_until_readable(int fd);
 uint32_t virtual_key_of(KeySym unshifted, KeySym resolved);
 
 // x11_window.cpp

@@ -1,7 +1,8 @@
 // The desktop portal's file chooser over D-Bus (GDBus), with no owner window and one filter. The
 // request's Response signal is subscribed before the call, on the path the portal derives from
 // our unique name and a fresh token; the answer's first URI becomes a path. The user may take as
-// long as they like; a portal that leaves the bus, or a bus that closes, counts as a cancel.
+// long as they like; a portal that leaves the bus, or a bus that closes, counts as a cancel. If the
+// asking thread's windows close meanwhile, the request is closed and the answer is a cancel.
 // Saving leaves the question about replacing a file to the portal, which always asks it.
 //
 // Not yet: an owner window, a starting folder or name, more than one filter.
@@ -151,6 +152,8 @@ struct Wait {
     bool ended = false;      // answered, vanished or failed
     bool call_done = false;  // the call's own reply (or error) has arrived
     bool call_failed = false;
+    bool abandoned = false;  // the thread's windows closed while the dialog was open
+    std::string handle;      // the request's path, as the portal's reply named it
     std::optional<std::string> path;
 };
 
@@ -210,19 +213,21 @@ void on_call_done(GObject* source, GAsyncResult* result, gpointer data) {
     }
     const gchar* handle = nullptr;
     g_variant_get(reply, "(&o)", &handle);
+    w.handle = handle;
     // A portal that ignores the token names its own request path; listen there as well.
     if (!w.ended && w.expected_handle != handle) w.subscriptions.push_back(subscribe_response(w, handle));
     g_variant_unref(reply);
 }
 
 // Blocks until one of the context's descriptors is ready or its timeout has passed, serving the
-// thread's windows meanwhile: the descriptors are gathered into one epoll descriptor.
-void wait_serving_messages(const std::vector<GPollFD>& fds, int count, gint timeout_ms) {
+// thread's windows meanwhile: the descriptors are gathered into one epoll descriptor. False when
+// the thread's windows have closed meanwhile.
+bool wait_serving_messages(const std::vector<GPollFD>& fds, int count, gint timeout_ms) {
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
     if (epoll < 0) {
         std::vector<GPollFD> copy(fds.begin(), fds.begin() + count);
         g_poll(copy.data(), static_cast<guint>(count), timeout_ms);
-        return;
+        return true;
     }
     std::map<int, uint32_t> events;
     for (int i = 0; i < count; ++i) {
@@ -248,13 +253,14 @@ void wait_serving_messages(const std::vector<GPollFD>& fds, int count, gint time
         ev.data.fd = fd;
         epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev);
     }
-    serve_messages_until_readable(epoll);
+    const bool served = serve_messages_until_readable(epoll);
     if (timer >= 0) close(timer);
     close(epoll);
+    return served;
 }
 
 // Runs the context, which the caller has acquired, until the wait has ended.
-void run_until_ended(GMainContext* context, const Wait& w) {
+void run_until_ended(GMainContext* context, Wait& w) {
     std::vector<GPollFD> fds(8);
     while (!w.ended) {
         gint priority = 0;
@@ -267,7 +273,10 @@ void run_until_ended(GMainContext* context, const Wait& w) {
             if (count <= static_cast<gint>(fds.size())) break;
             fds.resize(static_cast<size_t>(count));
         }
-        if (timeout != 0) wait_serving_messages(fds, count, timeout);
+        if (timeout != 0 && !wait_serving_messages(fds, count, timeout)) {
+            w.abandoned = w.ended = true;
+            return;
+        }
         for (gint i = 0; i < count; ++i) fds[i].revents = 0;
         g_poll(fds.data(), static_cast<guint>(count), 0);
         if (g_main_context_check(context, priority, fds.data(), count)) g_main_context_dispatch(context);
@@ -314,6 +323,15 @@ PortalAnswer ask_portal(GMainContext* context, GDBusConnection* bus,
     if (!w.call_done) {
         g_cancellable_cancel(cancellable);
         while (!w.call_done) g_main_context_iteration(context, TRUE);
+    }
+    if (w.abandoned) {
+        // The dialog is the portal's window: ask it to go, briefly, as the thread is closing.
+        // A call cancelled before its reply came has the path our token gave it.
+        const std::string& handle = w.handle.empty() ? w.expected_handle : w.handle;
+        GVariant* closed_reply = g_dbus_connection_call_sync(
+            bus, PORTAL_NAME, handle.c_str(), REQUEST_INTERFACE, "Close", nullptr, nullptr,
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr);
+        if (closed_reply) g_variant_unref(closed_reply);
     }
     g_object_unref(cancellable);
     for (guint id : w.subscriptions) g_dbus_connection_signal_unsubscribe(bus, id);

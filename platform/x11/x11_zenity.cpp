@@ -2,6 +2,7 @@
 #include "platform/x11/x11_zenity.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,9 +46,14 @@ std::optional<std::string> run_zenity(const std::vector<std::string>& arguments,
     }
     std::string output;
     char buffer[4096];
+    bool abandoned = false;
     for (;;) {
         // The dialog has no owner window: the caller's windows stay usable while it is open.
-        serve_messages_until_readable(out[0]);
+        if (!serve_messages_until_readable(out[0])) {
+            kill(pid, SIGTERM);
+            abandoned = true;
+            break;
+        }
         const ssize_t n = read(out[0], buffer, sizeof buffer);
         if (n > 0) {
             output.append(buffer, static_cast<size_t>(n));
@@ -61,6 +67,7 @@ std::optional<std::string> run_zenity(const std::vector<std::string>& arguments,
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (abandoned) return std::nullopt;
     // posix_spawnp may also report a missing program as exit 127 of the child.
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();

@@ -4,3 +4,5 @@ lumivar_test(NAME runtime_x11_test LABELS desktop threads
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/runtime_x11_test.cpp
           ${PROJECT_SOURCE_DIR}/tests/support/picture_fixtures.cpp
   LIBS lumivar_runtime lumivar_desktop_support)
+# A dialog left open would hold the window thread: fail in bounded time instead.
+set_tests_properties(runtime_x11_test PROPERTIES TIMEOUT 300)

@@ -174,6 +174,30 @@ bool run_xdotool(const std::vector<std::string>& arguments) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The probe finds the dialogs: xdotool's own search ends on an X error when a window vanishes
+// while it walks the tree, as the system menu and the toolkit's passing windows do.
+Window wait_for_dialog(Probe& probe, const std::string& title) {
+    return wait_for_window(probe, title, std::chrono::milliseconds(30000));
+}
+
+// The user: waits for the dialog, gives it the keyboard focus, lets the toolkit get ready for
+// keys, types the text (a path opens the dialog's location field) and confirms with Enter.
+// `type` takes every argument after it as text, so Enter is a command of its own.
+bool answer_dialog(Probe& probe, const std::string& title, const std::string& text) {
+    const Window dialog = wait_for_dialog(probe, title);
+    if (!dialog) return false;
+    const std::string id = std::to_string(dialog);
+    return run_xdotool({"windowfocus", id}) &&
+           run_xdotool({"sleep", "1", "type", "--delay", "30", text}) &&
+           run_xdotool({"sleep", "0.5", "key", "Return"});
+}
+
+// Ends the dialog's program, if the dialog is still there.
+void kill_dialog(Probe& probe, const std::string& title) {
+    if (const Window dialog = find_window(probe, title))
+        run_xdotool({"windowkill", std::to_string(dialog)});
+}
+
 TEST(RuntimeOnX11, WithoutANameThePictureIsChosenInTheOpenDialog) {
     Desktop d;
     ASSERT_NE(d.window, 0u);
@@ -186,18 +210,12 @@ TEST(RuntimeOnX11, WithoutANameThePictureIsChosenInTheOpenDialog) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 
-    // The user, through xdotool: waits for the dialog, types the file's path (which opens its
-    // location field) and confirms with Enter.
     std::atomic<bool> typed{false};
     std::atomic<bool> returned{false};
     std::thread user([&] {
-        // One step at a time, each waiting for the one before: the dialog to be there, the
-        // keyboard focus on it, the toolkit ready for keys. `type` takes every argument after
-        // it as text, so Enter is a command of its own.
-        typed = run_xdotool({"search", "--sync", "--onlyvisible", "--name", "^Open$"}) &&
-                run_xdotool({"search", "--onlyvisible", "--name", "^Open$", "windowfocus"}) &&
-                run_xdotool({"sleep", "1", "type", "--delay", "30", file}) &&
-                run_xdotool({"sleep", "0.5", "key", "Return"});
+        Probe probe;
+        if (!open_probe(probe)) return;
+        typed = answer_dialog(probe, "Open", file);
         // A dialog that did not take the answer is closed, so that the test fails instead of
         // waiting for ever.
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -205,8 +223,9 @@ TEST(RuntimeOnX11, WithoutANameThePictureIsChosenInTheOpenDialog) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!returned) {
             typed = false;
-            run_xdotool({"search", "--name", "^Open$", "windowkill"});
+            kill_dialog(probe, "Open");
         }
+        close_probe(probe);
     });
     draw_picture_file(nullptr, 5, 5, 405, 405);
     returned = true;
@@ -224,7 +243,7 @@ TEST(RuntimeOnX11, TheWindowKeepsAnsweringWhileTheSaveDialogIsOpen) {
     ASSERT_NE(d.window, 0u);
     const platform::WindowHandle window = current_window_record().window_handle;
     platform::post_message(platform::Message{window, platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0, -1});
-    ASSERT_TRUE(run_xdotool({"search", "--sync", "--onlyvisible", "--name", "^Save as$"}));
+    ASSERT_NE(wait_for_dialog(d.probe, "Save as"), 0u);
     // The dialog runs on the window thread; a message sent to the window is answered all the same.
     std::atomic<bool> answered{false};
     std::thread sender([&] {
@@ -233,9 +252,30 @@ TEST(RuntimeOnX11, TheWindowKeepsAnsweringWhileTheSaveDialogIsOpen) {
         answered = true;
     });
     const bool in_time = wait_until([&] { return answered.load(); }, std::chrono::milliseconds(5000));
-    run_xdotool({"search", "--onlyvisible", "--name", "^Save as$", "windowkill"});
+    kill_dialog(d.probe, "Save as");
     sender.join();
     EXPECT_TRUE(in_time);
+}
+
+// Esc in the program while its save dialog is open, say: the window closes without waiting for
+// the user, and the dialog goes with it.
+TEST(RuntimeOnX11, ClosingTheWindowWhileTheSaveDialogIsOpenEndsTheDialog) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    const platform::WindowHandle window = current_window_record().window_handle;
+    platform::post_message(platform::Message{window, platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0, -1});
+    ASSERT_NE(wait_for_dialog(d.probe, "Save as"), 0u);
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        close_window(WINDOW_ALL);
+        closed = true;
+    });
+    const bool in_time = wait_until([&] { return closed.load(); }, std::chrono::milliseconds(10000));
+    if (!in_time) kill_dialog(d.probe, "Save as");
+    closer.join();
+    EXPECT_TRUE(in_time) << "the window waited for the dialog";
+    EXPECT_TRUE(wait_until([&] { return find_window(d.probe, "Save as") == None; }))
+        << "the dialog outlived the window";
 }
 
 TEST(RuntimeOnX11, SaveImageFromTheSystemMenuWritesTheWindowAsABmpFile) {
@@ -256,12 +296,7 @@ TEST(RuntimeOnX11, SaveImageFromTheSystemMenuWritesTheWindowAsABmpFile) {
     press_key(d.probe, XK_Down);
     press_key(d.probe, XK_Down);
     press_key(d.probe, XK_Return);
-    const bool typed =
-        run_xdotool({"search", "--sync", "--onlyvisible", "--name", "^Save as$"}) &&
-        run_xdotool({"search", "--onlyvisible", "--name", "^Save as$", "windowfocus"}) &&
-        run_xdotool({"sleep", "1", "type", "--delay", "30", chosen}) &&
-        run_xdotool({"sleep", "0.5", "key", "Return"});
-    ASSERT_TRUE(typed);
+    ASSERT_TRUE(answer_dialog(d.probe, "Save as", chosen));
     const std::string saved = chosen + ".BMP";
     const bool written = wait_until(
         [&] {
@@ -273,7 +308,7 @@ TEST(RuntimeOnX11, SaveImageFromTheSystemMenuWritesTheWindowAsABmpFile) {
             return size == 2197050;
         },
         std::chrono::milliseconds(15000));
-    run_xdotool({"search", "--onlyvisible", "--name", "^Save as$", "windowkill"});
+    kill_dialog(d.probe, "Save as");
     EXPECT_TRUE(written) << saved;
     std::remove(saved.c_str());
     rmdir(folder.c_str());

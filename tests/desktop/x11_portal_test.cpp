@@ -28,6 +28,7 @@
 
 #include "platform/backend.h"
 #include "platform/messages.h"
+#include "platform/window_core.h"
 #include "support/fake_zenity.h"
 #include "support/xvfb_server.h"
 
@@ -129,6 +130,7 @@ enum class Reply {
     fail,       // the call itself fails: no dialog was shown
     vanish,     // the call succeeds, then the portal leaves the bus without a Response
     repaint,    // invalidates the test's window, waits until it was painted, then as choose
+    hold,       // the call succeeds, no Response; the test's window closes (a quit is posted)
 };
 
 // The window of the last test, painted on the thread that asks for the dialog.
@@ -159,6 +161,10 @@ struct Call {
     bool window_painted = false;  // repaint: the window was painted while the dialog was open
 };
 
+const char* const REQUEST_INTROSPECTION =
+    "<node><interface name='org.freedesktop.portal.Request'><method name='Close'/></interface>"
+    "</node>";
+
 const char* const INTROSPECTION =
     "<node><interface name='org.freedesktop.portal.FileChooser'>"
     "<method name='OpenFile'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
@@ -172,6 +178,7 @@ struct FakePortal {
     Reply reply = Reply::choose;
     std::vector<std::string> uris;
     std::vector<Call> calls;
+    std::vector<std::string> closed_requests;  // the paths whose Close was called
 
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
@@ -205,6 +212,10 @@ struct FakePortal {
     std::vector<Call> recorded() {
         std::lock_guard<std::mutex> g(lock);
         return calls;
+    }
+    std::vector<std::string> closed() {
+        std::lock_guard<std::mutex> g(lock);
+        return closed_requests;
     }
 
     void run(const std::string& address, std::promise<bool>& ready) {
@@ -245,6 +256,28 @@ struct FakePortal {
         }
         g_main_context_pop_thread_default(context);
         g_main_context_unref(context);
+    }
+
+    // The request object of a held call, which records its Close.
+    void serve_request(const std::string& handle) {
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(REQUEST_INTROSPECTION, nullptr);
+        if (!node) return;
+        static const GDBusInterfaceVTable vtable = {&FakePortal::on_request_method, nullptr,
+                                                    nullptr, {}};
+        g_dbus_connection_register_object(bus, handle.c_str(), node->interfaces[0], &vtable, this,
+                                          nullptr, nullptr);
+        g_dbus_node_info_unref(node);
+    }
+
+    static void on_request_method(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
+                                  const gchar*, GVariant*, GDBusMethodInvocation* invocation,
+                                  gpointer data) {
+        FakePortal& p = *static_cast<FakePortal*>(data);
+        {
+            std::lock_guard<std::mutex> g(p.lock);
+            p.closed_requests.push_back(path);
+        }
+        g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
     static std::string text_of(GVariant* options, const char* key) {
@@ -317,7 +350,15 @@ struct FakePortal {
             if (c == '.') c = '_';
         const std::string handle =
             "/org/freedesktop/portal/desktop/request/" + element + "/" + call.handle_token;
+        if (reply == Reply::hold) p.serve_request(handle);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", handle.c_str()));
+        if (reply == Reply::hold) {
+            platform::Message quit;
+            quit.window = painted_window;
+            quit.message = platform::WM_QUIT;
+            platform::post_message(quit);
+            return;
+        }
         if (reply == Reply::vanish) {
             g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                         "org.freedesktop.DBus", "ReleaseName",
@@ -499,23 +540,27 @@ TEST(PortalAbsent, ZenityServesWhenNoPortalOwnsTheNameOrThereIsNoBus) {
     set_or_unset("XDG_RUNTIME_DIR", saved_runtime);
 }
 
-// It leaves its window on the test thread; the other cases need none.
-TEST_F(PortalTest, WindowOfTheAskingThreadIsPaintedWhileTheDialogIsOpen) {
-    ASSERT_NE(lumivar_test::shared_xvfb(), nullptr) << "no Xvfb";
+// A window on the test thread, made once and left there for the cases that need one.
+platform::WindowHandle asking_thread_window() {
+    if (painted_window || !lumivar_test::shared_xvfb()) return painted_window;
     platform::WindowClass window_class;
     window_class.name = "PortalTestWindow";
     window_class.procedure = counting_procedure;
-    ASSERT_TRUE(X11_BACKEND.register_class(window_class));
+    if (!X11_BACKEND.register_class(window_class)) return nullptr;
     platform::WindowCreation creation;
     creation.class_name = window_class.name;
     creation.title = "portal test";
     creation.outer_width = 200;
     creation.outer_height = 150;
     painted_window = X11_BACKEND.create_window(creation);
-    ASSERT_NE(painted_window, nullptr) << X11_BACKEND.last_error_text();
+    if (!painted_window) return nullptr;
     X11_BACKEND.show_window(painted_window);
     X11_BACKEND.update_window(painted_window);
+    return painted_window;
+}
 
+TEST_F(PortalTest, WindowOfTheAskingThreadIsPaintedWhileTheDialogIsOpen) {
+    ASSERT_NE(asking_thread_window(), nullptr) << "no window: " << X11_BACKEND.last_error_text();
     portal->script(Reply::repaint, {"file:///tmp/painted.bmp"});
     const auto path = X11_BACKEND.choose_file_to_save(bitmap_request());
     ASSERT_TRUE(path);
@@ -523,6 +568,27 @@ TEST_F(PortalTest, WindowOfTheAskingThreadIsPaintedWhileTheDialogIsOpen) {
     const auto calls = portal->recorded();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(calls[0].window_painted);
+}
+
+// The window closing while the dialog is open (Esc in the program, say) must not wait for the
+// user: the request is closed, the answer is a cancel, and the quit is still there for the loop.
+TEST_F(PortalTest, WindowClosingWhileTheDialogIsOpenClosesTheRequest) {
+    ASSERT_NE(asking_thread_window(), nullptr) << "no window: " << X11_BACKEND.last_error_text();
+    FakeZenity zenity("/from/zenity.bmp", 0);
+    portal->script(Reply::hold);
+    EXPECT_FALSE(X11_BACKEND.choose_file_to_open(bitmap_request()));
+    platform::Message m;
+    bool quit_left = false;
+    while (platform::take_message(m))
+        if (m.message == platform::WM_QUIT) quit_left = true;
+    EXPECT_TRUE(quit_left);
+    EXPECT_FALSE(zenity.ran());
+    const auto calls = portal->recorded();
+    ASSERT_EQ(calls.size(), 1u);
+    const std::vector<std::string> closed = portal->closed();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_NE(closed[0].find("/request/"), std::string::npos) << closed[0];
+    EXPECT_NE(closed[0].find(calls[0].handle_token), std::string::npos) << closed[0];
 }
 
 }  // namespace
