@@ -273,13 +273,12 @@ void run_until_ended(GMainContext* context, Wait& w) {
             if (count <= static_cast<gint>(fds.size())) break;
             fds.resize(static_cast<size_t>(count));
         }
-        if (timeout != 0 && !wait_serving_messages(fds, count, timeout)) {
-            w.abandoned = w.ended = true;
-            return;
-        }
+        const bool served = timeout == 0 || wait_serving_messages(fds, count, timeout);
         for (gint i = 0; i < count; ++i) fds[i].revents = 0;
         g_poll(fds.data(), static_cast<guint>(count), 0);
+        // Every prepare is followed by its check, even when the wait is given up.
         if (g_main_context_check(context, priority, fds.data(), count)) g_main_context_dispatch(context);
+        if (!served) w.abandoned = w.ended = true;
     }
 }
 
@@ -339,7 +338,7 @@ PortalAnswer ask_portal(GMainContext* context, GDBusConnection* bus,
 
     PortalAnswer answer;
     answer.shown = !w.call_failed;
-    answer.path = w.path;
+    if (!w.abandoned) answer.path = w.path;
     if (answer.path && !save && request.must_exist && access(answer.path->c_str(), R_OK) != 0)
         answer.path.reset();
     return answer;

@@ -181,14 +181,17 @@ Window wait_for_dialog(Probe& probe, const std::string& title) {
 }
 
 // The user: waits for the dialog, gives it the keyboard focus, lets the toolkit get ready for
-// keys, types the text (a path opens the dialog's location field) and confirms with Enter.
+// keys, types the text and confirms with Enter. The open dialog's location field is opened with
+// Ctrl+L first: opened by the typed '/', it can miss the keys that follow while it appears.
 // `type` takes every argument after it as text, so Enter is a command of its own.
-bool answer_dialog(Probe& probe, const std::string& title, const std::string& text) {
+bool answer_dialog(Probe& probe, const std::string& title, const std::string& text,
+                   bool open_location_field) {
     const Window dialog = wait_for_dialog(probe, title);
     if (!dialog) return false;
     const std::string id = std::to_string(dialog);
-    return run_xdotool({"windowfocus", id}) &&
-           run_xdotool({"sleep", "1", "type", "--delay", "30", text}) &&
+    if (!run_xdotool({"windowfocus", id, "sleep", "1"})) return false;
+    if (open_location_field && !run_xdotool({"key", "ctrl+l", "sleep", "0.5"})) return false;
+    return run_xdotool({"type", "--delay", "30", text}) &&
            run_xdotool({"sleep", "0.5", "key", "Return"});
 }
 
@@ -215,7 +218,7 @@ TEST(RuntimeOnX11, WithoutANameThePictureIsChosenInTheOpenDialog) {
     std::thread user([&] {
         Probe probe;
         if (!open_probe(probe)) return;
-        typed = answer_dialog(probe, "Open", file);
+        typed = answer_dialog(probe, "Open", file, true);
         // A dialog that did not take the answer is closed, so that the test fails instead of
         // waiting for ever.
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -296,7 +299,7 @@ TEST(RuntimeOnX11, SaveImageFromTheSystemMenuWritesTheWindowAsABmpFile) {
     press_key(d.probe, XK_Down);
     press_key(d.probe, XK_Down);
     press_key(d.probe, XK_Return);
-    ASSERT_TRUE(answer_dialog(d.probe, "Save as", chosen));
+    ASSERT_TRUE(answer_dialog(d.probe, "Save as", chosen, false));
     const std::string saved = chosen + ".BMP";
     const bool written = wait_until(
         [&] {
