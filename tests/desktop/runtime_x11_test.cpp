@@ -241,12 +241,17 @@ TEST(RuntimeOnX11, WithoutANameThePictureIsChosenInTheOpenDialog) {
     rmdir(folder.c_str());
 }
 
+// "Save image as..." as the system menu gives it; true once its dialog is on the screen.
+bool show_save_dialog(Probe& probe, platform::WindowHandle window) {
+    platform::post_message(platform::Message{window, platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0, -1});
+    return wait_for_dialog(probe, "Save as") != 0;
+}
+
 TEST(RuntimeOnX11, TheWindowKeepsAnsweringWhileTheSaveDialogIsOpen) {
     Desktop d;
     ASSERT_NE(d.window, 0u);
     const platform::WindowHandle window = current_window_record().window_handle;
-    platform::post_message(platform::Message{window, platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0, -1});
-    ASSERT_NE(wait_for_dialog(d.probe, "Save as"), 0u);
+    ASSERT_TRUE(show_save_dialog(d.probe, window));
     // The dialog runs on the window thread; a message sent to the window is answered all the same.
     std::atomic<bool> answered{false};
     std::thread sender([&] {
@@ -265,9 +270,7 @@ TEST(RuntimeOnX11, TheWindowKeepsAnsweringWhileTheSaveDialogIsOpen) {
 TEST(RuntimeOnX11, ClosingTheWindowWhileTheSaveDialogIsOpenEndsTheDialog) {
     Desktop d;
     ASSERT_NE(d.window, 0u);
-    const platform::WindowHandle window = current_window_record().window_handle;
-    platform::post_message(platform::Message{window, platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0, -1});
-    ASSERT_NE(wait_for_dialog(d.probe, "Save as"), 0u);
+    ASSERT_TRUE(show_save_dialog(d.probe, current_window_record().window_handle));
     std::atomic<bool> closed{false};
     std::thread closer([&] {
         close_window(WINDOW_ALL);
