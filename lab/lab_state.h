@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "lab/decompose/color_model.h"
-#include "runtime/lumivar.h"
+#include <lumivar/lumivar.h>
 
 namespace lab {
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 
 #include "lab/decompose/color_model.h"
-#include "runtime/image/image_buffer.h"
+#include <lumivar/image_buffer.h>
 
 namespace lab {
 
