@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lab/decompose/color_model.h"
+#include "decompose/color_model.h"
 #include <lumivar/lumivar.h>
 
 namespace lab {

@@ -12,7 +12,7 @@
 #pragma once
 #include <cstddef>
 
-#include "lab/decompose/color_model.h"
+#include "decompose/color_model.h"
 #include <lumivar/image_buffer.h>
 
 namespace lab {

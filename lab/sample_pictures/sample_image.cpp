@@ -1,4 +1,4 @@
-#include "lab/sample_pictures/sample_image.h"
+#include "sample_pictures/sample_image.h"
 
 #include <algorithm>
 #include <cmath>
