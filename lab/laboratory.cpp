@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "lab/lab_state.h"
+#include "lab_state.h"
 
 namespace lab {
 

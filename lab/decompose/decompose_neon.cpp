@@ -17,8 +17,8 @@
 
 #include <cstring>
 
-#include "lab/decompose/decompose_constants.h"
-#include "lab/decompose/decompose_versions.h"
+#include "decompose/decompose_constants.h"
+#include "decompose/decompose_versions.h"
 
 // The compiler keeps the helpers and the four-lane loops as they are written unless told
 // otherwise; inlined and unrolled, each step is one straight run of instructions.

@@ -1,7 +1,7 @@
 // The table of decomposition versions and the choice among them by what the CPU supports.
 // Any thread may ask: the table and the choice are function-local statics, built once by the
 // first caller and only read afterwards, so no lock is needed.
-#include "lab/decompose/decompose_versions.h"
+#include "decompose/decompose_versions.h"
 
 namespace lab {
 namespace {

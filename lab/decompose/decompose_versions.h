@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "lab/decompose/color_model.h"
+#include "decompose/color_model.h"
 
 namespace lab {
 

@@ -2,6 +2,7 @@
 #include "runtime/draw/text_output.h"
 
 #include <cstring>
+#include <lumivar/lumivar.h>
 
 #include "platform/text/text.h"
 #include "runtime/window/page_access.h"

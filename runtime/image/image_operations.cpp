@@ -1,5 +1,5 @@
 // Threads: see image_operations.h.
-#include "runtime/image/image_operations.h"
+#include <lumivar/lumivar.h>
 
 #include <algorithm>
 #include <cstdlib>

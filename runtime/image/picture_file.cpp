@@ -2,8 +2,9 @@
 #include "runtime/image/picture_file.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
+#include <lumivar/lumivar.h>
 #include <memory>
 #include <new>
 

@@ -9,7 +9,6 @@
 #include "platform/messages.h"
 #include "platform/thread.h"
 #include "runtime/draw/drawing_state.h"
-#include "runtime/window/window.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"
 #include "runtime/window/window_registry.h"

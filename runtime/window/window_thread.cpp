@@ -4,7 +4,6 @@
 // Threads: runs on the window thread. Until ready_event is signalled it alone touches the
 // record; the pages are created under the window lock.
 #include "platform/messages.h"
-#include "runtime/window/window.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"
 
