@@ -55,6 +55,8 @@ struct HeadlessState {
     bool fail_registration = false;
     bool fail_creation = false;
     std::vector<headless::RecordedBox> boxes;
+    bool hold_boxes = false;  // a box stays open, as a real one does, until dismiss_message_boxes
+    uint64_t boxes_dismissed = 0;
     std::deque<std::optional<std::string>> dialog_answers;
     std::vector<headless::RecordedDialog> dialogs;
     std::optional<PrinterSettings> default_printer;
@@ -219,8 +221,13 @@ void headless_end_paint(WindowHandle window) {
 
 void headless_show_error_box(const std::string& text, const std::string& caption) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    std::lock_guard guard(state().mutex);
+    std::unique_lock guard(state().mutex);
     state().boxes.push_back({text, caption});
+    state().progressed.notify_all();
+    const uint64_t dismissed = state().boxes_dismissed;
+    state().progressed.wait(guard, [&] {
+        return !state().hold_boxes || state().boxes_dismissed != dismissed;
+    });
 }
 
 std::optional<std::string> answer_dialog(const FileDialogRequest& request, bool save) {
@@ -378,6 +385,21 @@ std::vector<RecordedBox> message_boxes() {
 void clear_message_boxes() {
     std::lock_guard guard(state().mutex);
     state().boxes.clear();
+}
+void hold_message_boxes(bool hold) {
+    std::lock_guard guard(state().mutex);
+    state().hold_boxes = hold;
+    state().progressed.notify_all();
+}
+void dismiss_message_boxes() {
+    std::lock_guard guard(state().mutex);
+    ++state().boxes_dismissed;
+    state().progressed.notify_all();
+}
+bool wait_for_message_boxes(size_t count, uint32_t timeout_ms) {
+    std::unique_lock guard(state().mutex);
+    return state().progressed.wait_for(guard, std::chrono::milliseconds(timeout_ms),
+                                       [&] { return state().boxes.size() >= count; });
 }
 
 void script_file_dialogs(std::vector<std::optional<std::string>> answers) {
