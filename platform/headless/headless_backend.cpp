@@ -5,6 +5,16 @@
 // message boxes are recorded and shown on stderr, file dialogs answer from a script, and class
 // registration and window creation fail when a test asks for it.
 //
+// Implements: every entry of the table; the message loop and sent messages (window_core);
+// hit-testing of frame, caption and client area; invalidation and painting into the screen;
+// message boxes (recorded, held open on request), file and print dialogs and print jobs
+// (scripted, recorded).
+// Does not yet: the default procedure ignores minimise (SC_MINIMIZE), the system-menu command
+// (SC_KEYMENU) and the keys that open the menu (Alt+Space, F10): a test chooses a menu entry
+// with choose_system_command instead. Nothing is shown on a screen, no key is translated from
+// a keyboard layout (a test posts the byte it types), and double clicks are not made from two
+// presses (a test posts WM_LBUTTONDBLCLK itself).
+//
 // Threads: each window's procedure runs on the thread that created it, as on every backend;
 // tests call the control functions from their own thread. headless_mutex guards the per-window
 // state (screen, counters), the recorded boxes and dialogs, the failure switches and the idle
@@ -273,32 +283,32 @@ bool headless_print_page(const PrintPage& page) {
 
 extern const Backend HEADLESS_BACKEND;
 const Backend HEADLESS_BACKEND{
-    "headless",
-    headless_register_class,
-    headless_create_window,
-    core_set_window_data,
-    core_window_data,
-    core_append_system_menu,
-    headless_show_window,
-    headless_update_window,
-    headless_get_message,
-    translate,
-    dispatch,
-    headless_default_procedure,
-    headless_post_quit,
-    send_to_window,
-    headless_invalidate,
-    headless_begin_paint,
-    headless_paint_from,
-    headless_end_paint,
-    headless_metric,
-    headless_show_error_box,
-    core_last_error_text,
-    headless_open_dialog,
-    headless_save_dialog,
-    headless_default_printer,
-    headless_choose_printer,
-    headless_print_page,
+    .name = "headless",
+    .register_class = headless_register_class,
+    .create_window = headless_create_window,
+    .set_window_data = core_set_window_data,
+    .window_data = core_window_data,
+    .append_system_menu = core_append_system_menu,
+    .show_window = headless_show_window,
+    .update_window = headless_update_window,
+    .get_message = headless_get_message,
+    .translate_message = translate,
+    .dispatch_message = dispatch,
+    .default_procedure = headless_default_procedure,
+    .post_quit_message = headless_post_quit,
+    .send_message = send_to_window,
+    .invalidate = headless_invalidate,
+    .begin_paint = headless_begin_paint,
+    .paint_from = headless_paint_from,
+    .end_paint = headless_end_paint,
+    .system_metric = headless_metric,
+    .show_error_box = headless_show_error_box,
+    .last_error_text = core_last_error_text,
+    .choose_file_to_open = headless_open_dialog,
+    .choose_file_to_save = headless_save_dialog,
+    .default_printer = headless_default_printer,
+    .choose_printer = headless_choose_printer,
+    .print_page = headless_print_page,
 };
 
 namespace headless {
