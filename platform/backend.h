@@ -137,8 +137,9 @@ struct Backend {
     bool (*print_page)(const PrintPage& page);
 };
 
-// The backend of this process: the headless one when LUMIVAR_PLATFORM=headless, the desktop one
-// otherwise. Chosen on the first call.
+// The backend of this process, chosen on the first call by LUMIVAR_PLATFORM: "x11" or
+// "headless" (unset or empty: the desktop one). Any other value is refused on stderr and the
+// process ends with exit code 1.
 const Backend& backend();
 
 }  // namespace platform
