@@ -36,7 +36,6 @@ struct WindowClass {
     std::string name;
     WindowProcedure procedure = nullptr;
     bool double_clicks = false;  // a quick second press becomes the button's *DBLCLK message
-    bool save_bits = false;
 };
 
 enum class WindowStyle {
@@ -54,7 +53,7 @@ struct WindowCreation {
     int32_t outer_height = 0;
 };
 
-enum class Metric { caption_height, dialog_frame_width, dialog_frame_height, double_click_ms };
+enum class Metric { caption_height, dialog_frame_width, dialog_frame_height };
 
 struct MenuEntry {
     bool separator = false;

@@ -16,7 +16,6 @@ constexpr int32_t frame_metric(Metric metric) {
         case Metric::caption_height: return CAPTION_HEIGHT;
         case Metric::dialog_frame_width: return DIALOG_FRAME;
         case Metric::dialog_frame_height: return DIALOG_FRAME;
-        case Metric::double_click_ms: return DOUBLE_CLICK_MS;
     }
     return 0;
 }

@@ -87,7 +87,6 @@ X11Thread* thread_connection() {
     const char* no_shm = std::getenv("LUMIVAR_X11_NO_SHM");
     const bool shm_refused = no_shm && no_shm[0] == '1';
     t->shm_available = !shm_refused && XShmQueryVersion(display, &major, &minor, &pixmaps);
-    if (t->shm_available) t->shm_completion_event = XShmGetEventBase(display) + ShmCompletion;
     this_thread_connection = std::move(t);
     return this_thread_connection.get();
 }

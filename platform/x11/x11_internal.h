@@ -42,7 +42,6 @@ struct X11Thread {
     Display* display = nullptr;
     Atoms atoms;
     bool shm_available = false;
-    int shm_completion_event = 0;
     int windows = 0;  // windows of this thread still alive; the connection closes at zero
     std::map<Window, X11Window*> by_id;
 };

@@ -47,7 +47,6 @@ bool register_window_class() {
     window_class.name = WINDOW_CLASS_NAME;
     window_class.procedure = window_procedure;
     window_class.double_clicks = true;
-    window_class.save_bits = true;
     if (platform::backend().register_class(window_class)) return true;
     show_system_error();
     return false;
