@@ -39,21 +39,21 @@ struct WindowClass {
 };
 
 enum class WindowStyle {
-    titled,    // caption, system menu and minimise box; no maximise box, no sizing border
-    untitled,  // a frame without caption; the frame drags the window when the procedure says so
+    TITLED,    // caption, system menu and minimise box; no maximise box, no sizing border
+    UNTITLED,  // a frame without caption; the frame drags the window when the procedure says so
 };
 
 struct WindowCreation {
     std::string class_name;
     std::string title;
-    WindowStyle style = WindowStyle::titled;
+    WindowStyle style = WindowStyle::TITLED;
     int32_t left = 0;  // outer top-left corner on the screen
     int32_t top = 0;
     int32_t outer_width = 0;  // the frame and caption included, as system_metric measures them
     int32_t outer_height = 0;
 };
 
-enum class Metric { caption_height, dialog_frame_width, dialog_frame_height };
+enum class Metric { CAPTION_HEIGHT, DIALOG_FRAME_WIDTH, DIALOG_FRAME_HEIGHT };
 
 struct MenuEntry {
     bool separator = false;

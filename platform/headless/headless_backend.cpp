@@ -176,7 +176,7 @@ intptr_t headless_default_procedure(WindowHandle window, uint32_t message, uintp
             };
             if (inside(client)) return HTCLIENT;
             if (!inside(outer)) return HTNOWHERE;
-            if (window->style == WindowStyle::titled && y < client_top && y >= outer.top + DIALOG_FRAME)
+            if (window->style == WindowStyle::TITLED && y < client_top && y >= outer.top + DIALOG_FRAME)
                 return HTCAPTION;
             return HTBORDER;
         }

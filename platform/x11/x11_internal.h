@@ -79,7 +79,7 @@ struct X11Window {
 };
 
 inline constexpr int32_t frame_of(WindowStyle style) {
-    return style == WindowStyle::untitled ? DIALOG_FRAME : 0;
+    return style == WindowStyle::UNTITLED ? DIALOG_FRAME : 0;
 }
 
 // x11_connection.cpp

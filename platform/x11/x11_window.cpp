@@ -71,7 +71,7 @@ void set_hints(X11Thread& t, Window id, const WindowCreation& c, int width, int 
     }
     Atom protocols[] = {t.atoms.wm_delete_window};
     XSetWMProtocols(d, id, protocols, 1);
-    if (c.style == WindowStyle::untitled) {
+    if (c.style == WindowStyle::UNTITLED) {
         // Motif hints: flags = decorations given, decorations = none.
         long motif[5] = {2, 0, 0, 0, 0};
         XChangeProperty(d, id, t.atoms.motif_wm_hints, t.atoms.motif_wm_hints, 32,

@@ -73,9 +73,9 @@ int32_t window_thread_main(void* argument) {
     serving_a_window = true;
 
     const bool titled = !record->title.empty();
-    const int32_t caption = titled ? b.system_metric(platform::Metric::caption_height) : 0;
-    const int32_t fx = b.system_metric(platform::Metric::dialog_frame_width);
-    const int32_t fy = b.system_metric(platform::Metric::dialog_frame_height);
+    const int32_t caption = titled ? b.system_metric(platform::Metric::CAPTION_HEIGHT) : 0;
+    const int32_t fx = b.system_metric(platform::Metric::DIALOG_FRAME_WIDTH);
+    const int32_t fy = b.system_metric(platform::Metric::DIALOG_FRAME_HEIGHT);
     const int64_t outer_width = int64_t{record->width} + 2 * int64_t{fx};
     const int64_t outer_height = int64_t{record->height} + 2 * int64_t{fy} + caption;
     if (outer_width > INT32_MAX || outer_height > INT32_MAX) {
@@ -92,7 +92,7 @@ int32_t window_thread_main(void* argument) {
     platform::WindowCreation creation;
     creation.class_name = WINDOW_CLASS_NAME;
     creation.title = record->title;
-    creation.style = titled ? platform::WindowStyle::titled : platform::WindowStyle::untitled;
+    creation.style = titled ? platform::WindowStyle::TITLED : platform::WindowStyle::UNTITLED;
     creation.left = record->left;
     creation.top = record->top;
     creation.outer_width = static_cast<int32_t>(outer_width);
