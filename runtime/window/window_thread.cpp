@@ -1,6 +1,8 @@
 // The body of a window thread: creates the window and its pages, signals ready_event, runs the
 // message loop, and frees the record when the loop ends.
 //
+// What may hold this thread up, and for how long, is listed in window_thread_waits.md.
+//
 // Threads: runs on the window thread. Until ready_event is signalled it alone touches the
 // record, so the pages are made without the window lock.
 #include <cstdint>
