@@ -9,6 +9,7 @@
 #include <new>
 
 #include "runtime/window/page_access.h"
+#include "runtime/window/window_thread.h"
 #include "runtime/window/window_registry.h"
 
 namespace lumivar {
@@ -42,7 +43,7 @@ platform::PicturePtr load_picture(const std::string& file_name) {
     std::unique_ptr<uint8_t[]> contents(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
     if (!contents) {
         file.reset();
-        platform::backend().show_error_box(OUT_OF_MEMORY_MESSAGE, ERROR_CAPTION);
+        report_error(OUT_OF_MEMORY_MESSAGE);
         return nullptr;
     }
     if (std::fread(contents.get(), 1, size, file.get()) != size) return nullptr;
@@ -64,16 +65,16 @@ void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t
     if (!picture) return;
 
     WindowRecord& record = current_window_record();
-    if (platform::Surface* page = acquire_active_page()) {
+    if (platform::Surface* page = acquire_page_of(record)) {
         const platform::Size natural = platform::picture_size_himetric(*picture);
         const int32_t width = std::abs(right - left) + 1;
         const int32_t height = std::abs(bottom - top) + 1;
         platform::render_picture(*picture, *page, {left, top, left + width, top + height},
                                  {0, natural.height, natural.width, -natural.height});
-        release_window_lock();
+        release_page_of(record);
     }
     picture.reset();
-    if (record.active_page == record.visual_page) refresh_window();
+    if (record.active_page == record.visual_page) refresh_window_of(record);
 }
 
 }  // namespace lumivar

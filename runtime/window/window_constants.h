@@ -12,6 +12,9 @@ inline constexpr uint32_t LOCK_TIMEOUT_MS = 5000;
 inline constexpr const char* NO_WINDOW_MESSAGE =
     "Drawing operation was attempted when there was no current window.";
 inline constexpr const char* ERROR_CAPTION = "Error";
+// open_window's answer to a size whose frame does not fit in 32 bits or whose pages do not fit
+// in memory.
+inline constexpr const char* WINDOW_TOO_LARGE_MESSAGE = "The window is too large to open.";
 
 // System-menu commands.
 inline constexpr uint32_t CMD_PRINT_2IN = 1;
