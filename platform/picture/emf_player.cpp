@@ -417,7 +417,7 @@ void play_record(Playback& pb, const RecordView& r, uint32_t type) {
 void play_emf(Playback& pb, const uint8_t* data, size_t size) {
     RecordView all{data, size};
     uint64_t at = 0;
-    for (uint64_t n = 0; n < MAX_RECORDS && all.has(at, 8); ++n) {
+    for (uint64_t n = 0; n < MAX_RECORDS && !pb.stopped && all.has(at, 8); ++n) {
         uint32_t type = all.u32(at);
         uint64_t bytes = all.u32(at + 4);
         if (bytes < 8 || bytes % 4 != 0 || !all.has(at, bytes)) break;

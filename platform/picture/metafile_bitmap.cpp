@@ -15,15 +15,32 @@ namespace {
 // Pattern brushes are small tiles; a larger one is drawn as a grey of no consequence.
 constexpr uint64_t MAX_PATTERN_PIXELS = 4096ull * 4096ull;
 
+// Uncompressed rows can be counted before anything is allocated: a header that claims more
+// rows than the record holds is refused at once. Compressed streams are left to the decoder.
+bool rows_present(const DibBytes& dib, uint64_t width, uint64_t height) {
+    RecordView v{dib.info, dib.info_size};
+    uint32_t header = v.u32(0);
+    uint64_t bit_count = header == 12 ? v.u16(10) : v.u16(14);
+    uint32_t compression = header == 12 ? 0 : v.u32(16);
+    // The 64-byte header numbers its compressions differently above RLE4.
+    bool uncompressed = compression == 0 || (header != 64 && (compression == 3 || compression == 6));
+    if (!uncompressed) return true;
+    uint64_t stride = (width * bit_count + 31) / 32 * 4;
+    return stride * height <= dib.bits_size;
+}
+
+// Every attempt is charged, whether it decodes or not: a file cannot repeat a bitmap that fails
+// late without limit.
 std::optional<RasterImage> decode_counted(Playback& pb, const DibBytes& dib, uint64_t limit) {
     if (!dib.info || dib.info_size < 12) return std::nullopt;
     uint64_t w = static_cast<uint64_t>(std::llabs(dib_header_width(dib)));
     uint64_t h = static_cast<uint64_t>(std::llabs(dib_header_height(dib)));
-    if (w == 0 || h == 0 || w * h > limit || w * h > pb.pixels_left) return std::nullopt;
+    if (w == 0 || h == 0 || w * h > limit) return std::nullopt;
+    if (w * h > pb.pixels_left) return std::nullopt;
+    pb.pixels_left -= w * h;
+    if (!rows_present(dib, w, h) || !afford_bitmap_decode(pb, w * h)) return std::nullopt;
     auto image = decode_dib(dib);
     if (!image || image->width <= 0 || image->height <= 0) return std::nullopt;
-    uint64_t got = static_cast<uint64_t>(image->width) * static_cast<uint64_t>(image->height);
-    pb.pixels_left -= std::min(got, pb.pixels_left);
     return image;
 }
 
@@ -165,6 +182,9 @@ void draw_dib(Playback& pb, const DibBytes& dib, double dx, double dy, double dw
         cairo_surface_destroy(surface);
         return;
     }
+    PointD c[4] = {apply(a, x0, y0), apply(a, x1, y0), apply(a, x1, y1), apply(a, x0, y1)};
+    for (PointD& p : c) p = clamp_point(p);
+    if (!afford_bitmap_draw(pb, c) || !afford_path_copy(pb)) return;
     cairo_t* cr = pb.cr;
     cairo_path_t* kept = pb.recording_path ? cairo_copy_path(cr) : nullptr;
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
@@ -175,13 +195,11 @@ void draw_dib(Playback& pb, const DibBytes& dib, double dx, double dy, double dw
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     cairo_set_source(cr, pattern);
     cairo_new_path(cr);
-    PointD c[4] = {apply(a, x0, y0), apply(a, x1, y0), apply(a, x1, y1), apply(a, x0, y1)};
     for (int i = 0; i < 4; ++i) {
-        PointD p = clamp_point(c[i]);
         if (i == 0)
-            cairo_move_to(cr, p.x, p.y);
+            cairo_move_to(cr, c[i].x, c[i].y);
         else
-            cairo_line_to(cr, p.x, p.y);
+            cairo_line_to(cr, c[i].x, c[i].y);
     }
     cairo_close_path(cr);
     cairo_fill(cr);

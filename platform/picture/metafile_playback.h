@@ -8,12 +8,15 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <string>
 #include <vector>
 
 #include "platform/picture/dib.h"
 #include "platform/picture/picture.h"
 #include "platform/picture/metafile_transform.h"
+#include "platform/picture/metafile_work.h"
 
 namespace platform {
 
@@ -85,6 +88,7 @@ struct DcState {
     int32_t fill_mode = FILL_ALTERNATE;
     bool arc_clockwise = false;
     PointD position;  // logical
+    double clip_edges = 0;  // of the clip paths in effect, which every paint goes through
 };
 
 inline constexpr size_t MAX_OBJECTS = 65536;
@@ -103,10 +107,19 @@ struct Playback {
     DcState state;
     std::vector<DcState> saved;
     std::vector<MetaObject> objects;
+    // WMF's lowest free slot in constant or logarithmic time: slots from fresh_slot on have not
+    // been filled yet; every slot below it that was freed is in freed_slots (which may also hold
+    // slots filled again since, skipped when met).
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> freed_slots;
+    size_t fresh_slot = 0;
     bool recording_path = false;  // between BeginPath and EndPath
     cairo_path_t* path = nullptr; // the last closed path bracket, in target pixels
     uint64_t pixels_left = PLAYBACK_PIXEL_BUDGET;
     double stroke_length = 0;     // target pixels of outline in the shape being built
+    double work_left = WORK_BUDGET;
+    bool stopped = false;         // the budget is spent: no further record is played
+    ShapeWork shape;              // of the shape being built, or of the path bracket recording
+    ShapeWork path_shape;         // of the last closed path bracket
 };
 
 void begin_playback(Playback& pb, cairo_t* cr);

@@ -134,6 +134,10 @@ void draw_text(Playback& pb, double x, double y, const std::vector<uint32_t>& te
         cairo_restore(cr);
         return;
     }
+    if (!afford_text(pb, text.size(), em_px)) {
+        cairo_restore(cr);
+        return;
+    }
     cairo_set_font_size(cr, em_px);
     cairo_font_extents_t fe;
     cairo_font_extents(cr, &fe);

@@ -348,7 +348,7 @@ void play_wmf(Playback& pb, const WmfHeader& header, const uint8_t* data, size_t
 
     RecordView all{data, size};
     uint64_t at = header.records_offset;
-    for (uint64_t n = 0; n < MAX_RECORDS && all.has(at, 6); ++n) {
+    for (uint64_t n = 0; n < MAX_RECORDS && !pb.stopped && all.has(at, 6); ++n) {
         uint64_t bytes = static_cast<uint64_t>(all.u32(at)) * 2;
         uint16_t function = all.u16(at + 4);
         if (bytes < 6 || !all.has(at, bytes) || function == META_EOF) break;
