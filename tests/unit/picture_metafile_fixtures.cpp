@@ -200,25 +200,44 @@ Bytes huge_dib_header(bool rle) {
 
 }  // namespace
 
-Bytes emf_unbacked_bitmaps(uint32_t records, bool rle) {
-    Emf e;
+void emf_blue_over_all(Emf& e) {
+    e.words(75, {0, 5});  // the clip back to the whole picture
+    emf_null_pen(e);
+    emf_solid_brush(e, 7, 0xFF0000);
+    e.words(43, {0, 0, 1000, 1000});
+}
+
+// In a metafile whose object table is empty so far.
+void wmf_blue_over_all(Wmf& w) {
+    wmf_solid_brush(w, 0xFF0000);
+    w.words(0x02FA, {5, 0, 0, 0, 0});  // a null pen
+    w.words(0x012D, {0});
+    w.words(0x012D, {1});
+    w.words(0x041B, {1000, 1000, 0, 0});
+}
+
+void emf_unbacked_bitmap(Emf& e, bool rle) {
     Bytes info = huge_dib_header(rle);
     Bytes bits;
     if (rle) bits = {0, 1};  // end of bitmap at once
-    for (uint32_t i = 0; i < records; ++i) {
-        Out o;
-        o.i32(0), o.i32(0), o.i32(0), o.i32(0);  // bounds
-        o.i32(0), o.i32(0);
-        o.i32(0), o.i32(0), o.i32(10000), o.i32(10000);
-        o.u32(80), o.u32(static_cast<uint32_t>(info.size()));
-        o.u32(static_cast<uint32_t>(80 + info.size())), o.u32(static_cast<uint32_t>(bits.size()));
-        o.u32(0);
-        o.u32(0x00CC0020);
-        o.i32(1000), o.i32(1000);
-        o.append(info);
-        o.append(bits);
-        e.record(81, o.bytes);
-    }
+    Out o;
+    o.i32(0), o.i32(0), o.i32(0), o.i32(0);  // bounds
+    o.i32(0), o.i32(0);
+    o.i32(0), o.i32(0), o.i32(10000), o.i32(10000);
+    o.u32(80), o.u32(static_cast<uint32_t>(info.size()));
+    o.u32(static_cast<uint32_t>(80 + info.size())), o.u32(static_cast<uint32_t>(bits.size()));
+    o.u32(0);
+    o.u32(0x00CC0020);
+    o.i32(1000), o.i32(1000);
+    o.append(info);
+    o.append(bits);
+    e.record(81, o.bytes);
+}
+
+Bytes emf_unbacked_bitmaps(uint32_t records, bool rle) {
+    Emf e;
+    for (uint32_t i = 0; i < records; ++i) emf_unbacked_bitmap(e, rle);
+    emf_blue_over_all(e);
     return e.finish();
 }
 
@@ -233,6 +252,7 @@ Bytes wmf_unbacked_bitmaps(uint32_t records) {
         o.append(info);
         w.record(0x0F43, o.bytes);
     }
+    wmf_blue_over_all(w);
     return w.finish_placeable(0, 0, 1000, 1000, 1000);
 }
 
@@ -252,8 +272,7 @@ Bytes emf_full_fills(uint32_t fills) {
         if (i % 1000 == 0) e.words(37, {static_cast<int32_t>(1 + (i / 1000) % 2)});
         e.words(43, {0, 0, 1000, 1000});
     }
-    emf_solid_brush(e, 3, 0xFF0000);
-    e.words(43, {0, 0, 1000, 1000});
+    emf_blue_over_all(e);
     return e.finish();
 }
 
@@ -274,6 +293,7 @@ Bytes emf_clip_region_fills(uint32_t rectangles, uint32_t fills) {
     }
     e.record(75, region.bytes);
     for (uint32_t i = 0; i < fills; ++i) e.words(43, {0, 0, 1000, 1000});
+    emf_blue_over_all(e);
     return e.finish();
 }
 
@@ -289,6 +309,7 @@ Bytes emf_long_path(uint32_t points) {
     e.record(89, o.bytes);
     e.words(60, {});
     e.words(63, {});  // StrokeAndFillPath
+    emf_blue_over_all(e);
     return e.finish();
 }
 
@@ -302,6 +323,9 @@ Bytes wmf_wide_polyline(uint32_t points) {
     o.u16(static_cast<uint16_t>(points));
     for (uint32_t i = 0; i < points; ++i) o.i16(static_cast<int16_t>(i % 100)), o.i16(i % 2 ? 100 : 0);
     w.record(0x0325, o.bytes);
+    w.words(0x01F0, {0});
+    w.words(0x020C, {1000, 1000});  // the window back to the whole frame
+    wmf_blue_over_all(w);
     return w.finish_placeable(0, 0, 1000, 1000, 1000);
 }
 

@@ -62,14 +62,17 @@ void emf_stretch_dibits(Emf& e, int32_t x, int32_t y, int32_t w, int32_t h, cons
 void emf_text(Emf& e, int32_t x, int32_t y, const std::u16string& text);
 
 // Small files that ask for a lot of work: the classes playback must bound. Each takes its count,
-// so that the tests and benchmarks use the full size and the fuzz seeds a small one.
+// so that the tests and benchmarks use the full size and the fuzz seeds a small one. Each but
+// the object creates ends with a blue fill over the whole picture, which shows whether
+// playback got to the end.
 // Bitmap records whose header claims 10000 x 10000 pixels with no pixel rows behind it (or, for
 // RLE8, a stream that ends at once).
+void emf_unbacked_bitmap(Emf& e, bool rle = false);
 Bytes emf_unbacked_bitmaps(uint32_t records, bool rle = false);
 Bytes wmf_unbacked_bitmaps(uint32_t records);
 // Brushes created and never deleted: the object table fills, then every create finds it full.
 Bytes wmf_object_creates(uint32_t creates, uint16_t table_size = 65535);
-// Rectangles over the whole picture, alternating red and green, then one blue at the end.
+// Rectangles over the whole picture, alternating red and green.
 Bytes emf_full_fills(uint32_t fills);
 // A clip region of many small rectangles off the pixel grid, then full fills.
 Bytes emf_clip_region_fills(uint32_t rectangles, uint32_t fills);
