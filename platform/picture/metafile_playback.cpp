@@ -1,6 +1,7 @@
 // The playback context: its set-up, the save stack, the object table and clipping. Runs on the
 // thread that renders the picture; nothing here is shared.
 #include "platform/picture/metafile_playback.h"
+#include "platform/text/font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +80,7 @@ MetaBrush stock_brush(uint32_t n, bool& ok) {
 MetaFont stock_font() {
     MetaFont f;
     f.height = -12;
-    f.face = "DejaVu Sans";
+    f.face = FONT_FAMILY;
     return f;
 }
 
