@@ -15,7 +15,7 @@ namespace {
 constexpr double PAINT = 20000;             // setting up one fill, stroke or composite
 constexpr double EDGE = 2000;               // an edge of a filled shape
 constexpr double EDGE_ROW = 520;            // a row that a slanted edge crosses
-constexpr double SEGMENT = 10000;           // a stroked segment, with its join or caps
+constexpr double SEGMENT = 5000;            // a stroked segment, with its join or caps
 constexpr double SEGMENT_ROW = 1500;        // a row that a stroked segment covers
 constexpr double CLIP_EDGE_BUILT = 4000;    // an edge of a clip path when it is set
 constexpr double CLIP_EDGE_PAINTED = 600;   // an edge of the clip, for each later paint
@@ -106,9 +106,12 @@ bool afford_shape(Playback& pb, bool fill, bool stroke, double pen_width_px, uin
     if (fill) work += PAINT + clip_work(pb) + s.edges * EDGE + s.edge_rows * EDGE_ROW + area(pb, s, 0);
     if (stroke) {
         double segments = s.edges + dashes(pb, pen_width_px, pen_style);
-        double rows = s.edge_rows + segments * std::min(pen_width_px, target_rows(pb));
+        // A wide segment covers rows across its width on both sides and at its join, whose
+        // round outline has edges that grow with the square root of the width.
+        double rows = s.edge_rows + segments * 3 * std::min(pen_width_px, target_rows(pb));
+        double join_edges = segments * std::max(0.0, 2.5 * std::sqrt(pen_width_px) - 4);
         work += PAINT + clip_work(pb) + segments * SEGMENT + rows * SEGMENT_ROW +
-                area(pb, s, pen_width_px / 2);
+                join_edges * EDGE + area(pb, s, pen_width_px / 2);
     }
     return afford(pb, work);
 }

@@ -315,13 +315,15 @@ Bytes emf_long_path(uint32_t points) {
 
 Bytes wmf_wide_polyline(uint32_t points) {
     Wmf w;
-    w.words(0x0103, {8});         // MM_ANISOTROPIC
-    w.words(0x020C, {100, 100});  // a window of 100 units over the picture
+    w.words(0x0103, {8});             // MM_ANISOTROPIC
+    w.words(0x020C, {30000, 30000});  // a window of 30000 units over the picture
     w.words(0x02FA, {0, 32767, 0, 0x00FF, 0});  // red pen 32767 units wide
     w.words(0x012D, {0});
     Out o;
     o.u16(static_cast<uint16_t>(points));
-    for (uint32_t i = 0; i < points; ++i) o.i16(static_cast<int16_t>(i % 100)), o.i16(i % 2 ? 100 : 0);
+    // Points strewn over the window, so that every segment crosses others.
+    for (uint32_t i = 0; i < points; ++i)
+        o.i16(static_cast<int16_t>(i * 7919 % 30000)), o.i16(static_cast<int16_t>(i * 104729 % 30000));
     w.record(0x0325, o.bytes);
     w.words(0x01F0, {0});
     w.words(0x020C, {1000, 1000});  // the window back to the whole frame

@@ -78,7 +78,7 @@ Bytes emf_full_fills(uint32_t fills);
 Bytes emf_clip_region_fills(uint32_t rectangles, uint32_t fills);
 // One path bracket of a zigzag polyline from top to bottom, filled and outlined.
 Bytes emf_long_path(uint32_t points);
-// A polyline zigzagging over a window of 100 x 100 units with a pen 32767 units wide.
+// A polyline strewn over a window of 30000 x 30000 units with a pen 32767 units wide.
 Bytes wmf_wide_polyline(uint32_t points);
 
 // The fixtures, named, for the prefix tests and the fuzz seeds.
