@@ -12,9 +12,6 @@ namespace platform {
 
 namespace {
 
-// Pattern brushes are small tiles; a larger one is drawn as a grey of no consequence.
-constexpr uint64_t MAX_PATTERN_PIXELS = 4096ull * 4096ull;
-
 // Uncompressed rows can be counted before anything is allocated: a header that claims more
 // rows than the record holds is refused at once. Compressed streams are left to the decoder.
 bool rows_present(const DibBytes& dib, uint64_t width, uint64_t height) {
@@ -95,10 +92,11 @@ cairo_surface_t* hatch_tile(uint32_t style, uint32_t color, uint32_t background,
     return s;
 }
 
-bool set_surface_source(cairo_t* cr, cairo_surface_t* s) {
+// The pattern keeps its own reference to the surface; `owned` gives the caller's up.
+bool set_surface_source(cairo_t* cr, cairo_surface_t* s, bool owned) {
     if (!s) return false;
     cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
-    cairo_surface_destroy(s);
+    if (owned) cairo_surface_destroy(s);
     cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
     cairo_set_source(cr, p);
@@ -106,7 +104,36 @@ bool set_surface_source(cairo_t* cr, cairo_surface_t* s) {
     return true;
 }
 
+// A pattern brush's tile, decoded on its first use and kept for the rest of the playback, so
+// that a brush used for many fills is decoded once. Null when it does not decode; that is kept
+// too, and the brush is drawn grey without another attempt.
+cairo_surface_t* pattern_tile(Playback& pb, const DibBytes& dib) {
+    for (const PatternTile& t : pb.pattern_tiles)
+        if (t.info == dib.info && t.bits == dib.bits) return t.surface;
+    PatternTile tile{dib.info, dib.bits, nullptr, 0};
+    if (auto image = decode_counted(pb, dib, MAX_PATTERN_PIXELS)) {
+        tile.surface = owned_surface(*image);
+        tile.pixels = static_cast<uint64_t>(image->width) * static_cast<uint64_t>(image->height);
+    }
+    uint64_t kept = tile.pixels;
+    for (const PatternTile& t : pb.pattern_tiles) kept += t.pixels;
+    while (!pb.pattern_tiles.empty() &&
+           (pb.pattern_tiles.size() >= MAX_PATTERN_TILES || kept > MAX_PATTERN_PIXELS)) {
+        kept -= pb.pattern_tiles.front().pixels;
+        if (pb.pattern_tiles.front().surface) cairo_surface_destroy(pb.pattern_tiles.front().surface);
+        pb.pattern_tiles.erase(pb.pattern_tiles.begin());
+    }
+    pb.pattern_tiles.push_back(tile);
+    return tile.surface;
+}
+
 }  // namespace
+
+void release_pattern_tiles(Playback& pb) {
+    for (const PatternTile& t : pb.pattern_tiles)
+        if (t.surface) cairo_surface_destroy(t.surface);
+    pb.pattern_tiles.clear();
+}
 
 int64_t dib_header_width(const DibBytes& dib) {
     RecordView v{dib.info, dib.info_size};
@@ -130,13 +157,12 @@ bool set_brush_source(Playback& pb, const MetaBrush& brush) {
         case BS_NULL: return false;
         case BS_HATCHED:
             return set_surface_source(cr, hatch_tile(brush.hatch, brush.color, pb.state.bk_color,
-                                                     pb.state.bk_mode == BK_OPAQUE));
+                                                     pb.state.bk_mode == BK_OPAQUE), true);
         case BS_PATTERN:
         case BS_DIBPATTERN:
         case BS_DIBPATTERNPT:
-            if (auto image = decode_counted(pb, brush.pattern, MAX_PATTERN_PIXELS)) {
-                if (set_surface_source(cr, owned_surface(*image))) return true;
-            }
+            if (set_surface_source(cr, pattern_tile(pb, brush.pattern), false)) return true;
+            if (pb.stopped) return false;
             cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
             return true;
         default: {

@@ -20,6 +20,8 @@ void end_playback(Playback& pb) {
     if (pb.path) cairo_path_destroy(pb.path);
     pb.path = nullptr;
     cairo_new_path(pb.cr);
+    cairo_set_source_rgb(pb.cr, 0, 0, 0);
+    release_pattern_tiles(pb);
 }
 
 bool current_matrix(const Playback& pb, Affine& out) {

@@ -91,7 +91,19 @@ struct DcState {
     double clip_edges = 0;  // of the clip paths in effect, which every paint goes through
 };
 
+// A decoded pattern brush, kept while the playback runs.
+struct PatternTile {
+    const uint8_t* info = nullptr;  // where the brush's bitmap lies in the metafile's bytes
+    const uint8_t* bits = nullptr;
+    cairo_surface_t* surface = nullptr;  // null when the bitmap does not decode
+    uint64_t pixels = 0;
+};
+
 inline constexpr size_t MAX_OBJECTS = 65536;
+inline constexpr size_t MAX_PATTERN_TILES = 16;
+// Pattern brushes are small tiles; a larger one is drawn as a grey of no consequence. The tiles
+// kept together stay within the same count.
+inline constexpr uint64_t MAX_PATTERN_PIXELS = 4096ull * 4096ull;
 inline constexpr size_t MAX_SAVE_DEPTH = 1024;
 inline constexpr uint64_t MAX_RECORDS = 4'000'000;
 // All bitmaps decoded during one playback together: a file cannot make every record decode
@@ -120,6 +132,7 @@ struct Playback {
     bool stopped = false;         // the budget is spent: no further record is played
     ShapeWork shape;              // of the shape being built, or of the path bracket recording
     ShapeWork path_shape;         // of the last closed path bracket
+    std::vector<PatternTile> pattern_tiles;  // oldest first
 };
 
 void begin_playback(Playback& pb, cairo_t* cr);
@@ -197,5 +210,6 @@ int64_t dib_header_width(const DibBytes& dib);
 
 // Sets the current brush as cairo's source; false for a null brush.
 bool set_brush_source(Playback& pb, const MetaBrush& brush);
+void release_pattern_tiles(Playback& pb);
 
 }  // namespace platform

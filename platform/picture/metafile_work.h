@@ -16,7 +16,8 @@ namespace platform {
 
 struct Playback;
 
-inline constexpr double WORK_BUDGET = 4e9;
+// About three quarters of a second: enough for one bitmap of MAX_PICTURE_PIXELS.
+inline constexpr double WORK_BUDGET = 6e9;
 
 // What the shape being built (or the closed path bracket) costs to draw, in target pixels.
 struct ShapeWork {
