@@ -200,6 +200,9 @@ void draw_dib(Playback& pb, const DibBytes& dib, double dx, double dy, double dw
     Affine a = then(s, m);
     auto inv = inverse(a);
     if (!inv) return;
+    PointD c[4] = {apply(a, x0, y0), apply(a, x1, y0), apply(a, x1, y1), apply(a, x0, y1)};
+    for (PointD& p : c) p = clamp_point(p);
+    if (!afford_bitmap_draw(pb, c) || !afford_path_copy(pb)) return;
 
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(image->pixels.data()), CAIRO_FORMAT_ARGB32, image->width,
@@ -208,9 +211,6 @@ void draw_dib(Playback& pb, const DibBytes& dib, double dx, double dy, double dw
         cairo_surface_destroy(surface);
         return;
     }
-    PointD c[4] = {apply(a, x0, y0), apply(a, x1, y0), apply(a, x1, y1), apply(a, x0, y1)};
-    for (PointD& p : c) p = clamp_point(p);
-    if (!afford_bitmap_draw(pb, c) || !afford_path_copy(pb)) return;
     cairo_t* cr = pb.cr;
     cairo_path_t* kept = pb.recording_path ? cairo_copy_path(cr) : nullptr;
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
