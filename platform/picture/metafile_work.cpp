@@ -21,7 +21,7 @@ constexpr double CLIP_EDGE_BUILT = 4000;    // an edge of a clip path when it is
 constexpr double CLIP_EDGE_PAINTED = 600;   // an edge of the clip, for each later paint
 constexpr double PATH_POINT_COPIED = 40;
 constexpr double GLYPH = 16000;
-constexpr double BITMAP_PIXEL = 56;         // decoding one pixel and sampling it
+constexpr double BITMAP_PIXEL = 48;         // decoding one pixel and sampling it
 constexpr double BITMAP_AREA_PIXEL = 2;     // one target pixel of a filtered bitmap
 
 double target_rows(const Playback& pb) { return pb.target_clip[3] - pb.target_clip[1] + 1; }

@@ -16,8 +16,8 @@ namespace platform {
 
 struct Playback;
 
-// About three quarters of a second: enough for one bitmap of MAX_PICTURE_PIXELS.
-inline constexpr double WORK_BUDGET = 6e9;
+// About two thirds of a second of work, and enough for one bitmap of MAX_PICTURE_PIXELS.
+inline constexpr double WORK_BUDGET = 5e9;
 
 // What the shape being built (or the closed path bracket) costs to draw, in target pixels.
 struct ShapeWork {
