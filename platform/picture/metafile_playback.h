@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <queue>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,7 @@ struct Playback {
     ShapeWork shape;              // of the shape being built, or of the path bracket recording
     ShapeWork path_shape;         // of the last closed path bracket
     std::vector<PatternTile> pattern_tiles;  // oldest first
+    std::set<std::string> font_faces_used;   // face and style, as afford_font_face keys them
 };
 
 void begin_playback(Playback& pb, cairo_t* cr);

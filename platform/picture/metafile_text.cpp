@@ -118,9 +118,11 @@ double select_font(Playback& pb, const Affine& m) {
     cairo_t* cr = pb.cr;
     const MetaFont& f = pb.state.font;
     std::string family = f.face.empty() ? std::string(FONT_FAMILY) : f.face;
+    const bool bold = f.weight >= 600;
+    if (!afford_font_face(pb, family, f.italic, bold)) return 0;
     cairo_select_font_face(cr, family.c_str(),
                            f.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           f.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     // A positive height is the whole cell, ascent and descent; a negative one the em alone.
     cairo_set_font_size(cr, 100);
     cairo_font_extents_t unit;

@@ -21,6 +21,8 @@ constexpr double CLIP_EDGE_BUILT = 4000;    // an edge of a clip path when it is
 constexpr double CLIP_EDGE_PAINTED = 600;   // an edge of the clip, for each later paint
 constexpr double PATH_POINT_COPIED = 40;
 constexpr double GLYPH = 16000;
+constexpr double GLYPH_PIXEL = 2;           // rasterising one pixel of a glyph's em square
+constexpr double FONT_FACE = 2e6;           // matching a face name to a font file
 constexpr double BITMAP_PIXEL = 48;         // decoding one pixel and sampling it
 constexpr double BITMAP_AREA_PIXEL = 2;     // one target pixel of a filtered bitmap
 
@@ -127,7 +129,16 @@ bool afford_path_copy(Playback& pb) {
 }
 
 bool afford_text(Playback& pb, size_t glyphs, double em_px) {
-    return afford(pb, PAINT + clip_work(pb) + static_cast<double>(glyphs) * (GLYPH + em_px * em_px));
+    return afford(pb, PAINT + clip_work(pb) +
+                          static_cast<double>(glyphs) * (GLYPH + GLYPH_PIXEL * em_px * em_px));
+}
+
+bool afford_font_face(Playback& pb, const std::string& face, bool italic, bool bold) {
+    std::string key = face + (italic ? "\1i" : "\1") + (bold ? "b" : "");
+    if (pb.font_faces_used.count(key)) return !pb.stopped;
+    if (!afford(pb, FONT_FACE)) return false;
+    pb.font_faces_used.insert(std::move(key));
+    return true;
 }
 
 bool afford_bitmap_decode(Playback& pb, uint64_t pixels) {

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/picture/metafile_transform.h"
 
@@ -38,6 +39,8 @@ bool afford_shape(Playback& pb, bool fill, bool stroke, double pen_width_px, uin
 bool afford_clip(Playback& pb, double edges);  // building the clip; later paints pay for it too
 bool afford_path_copy(Playback& pb);           // the path bracket kept across a clip or bitmap
 bool afford_text(Playback& pb, size_t glyphs, double em_px);
+// A font face and style not used before in this playback: finding it is the costly part.
+bool afford_font_face(Playback& pb, const std::string& face, bool italic, bool bold);
 bool afford_bitmap_decode(Playback& pb, uint64_t pixels);
 bool afford_bitmap_draw(Playback& pb, const PointD (&corners)[4]);
 bool afford_pixel(Playback& pb);
