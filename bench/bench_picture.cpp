@@ -71,7 +71,7 @@ void load_and_draw(benchmark::State& state, const Bytes& bytes) {
 }
 
 void BM_Bmp401x401(benchmark::State& state) {
-    picture_test::BmpSpec shape;
+    picture_test::BmpShape shape;
     shape.width = 401;
     shape.height = 401;
     shape.pixel = [](int x, int y) {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // A 24-bit bottom-up BMP whose pixel (x, y), y from the top, has the colour colour_at(x, y)
 // as 0x00RRGGBB.
 std::vector<uint8_t> bmp_24(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& colour_at) {
-    picture_test::BmpSpec shape;
+    picture_test::BmpShape shape;
     shape.width = w;
     shape.height = h;
     shape.bits = 24;

@@ -30,19 +30,19 @@ uint32_t encode_channel(uint32_t value, uint32_t mask) {
     return ((value * max + 127) / 255 << shift) & mask;
 }
 
-std::array<uint32_t, 4> used_masks(const BmpSpec& s) {
+std::array<uint32_t, 4> used_masks(const BmpShape& s) {
     if (s.compression == 3 || s.compression == 6 || s.header_size >= 56) return s.masks;
     if (s.bits == 16) return {0x7C00, 0x03E0, 0x001F, 0};
     return {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000};
 }
 
-uint32_t default_pixel(const BmpSpec& s, int x, int y) {
+uint32_t default_pixel(const BmpShape& s, int x, int y) {
     const int q = quadrant(x, y, s.width, s.height);
     if (s.bits <= 8) return s.bits == 1 ? q & 1 : q;
     return 0xFF000000u | QUADRANT_COLOURS[q];
 }
 
-Bytes encode_rows(const BmpSpec& s) {
+Bytes encode_rows(const BmpShape& s) {
     const int rows = s.height;
     const size_t stride = (static_cast<size_t>(s.width) * s.bits + 31) / 32 * 4;
     const auto masks = used_masks(s);
@@ -103,7 +103,7 @@ Bytes encode_rows(const BmpSpec& s) {
 
 }  // namespace
 
-Bytes make_dib(const BmpSpec& s) {
+Bytes make_dib(const BmpShape& s) {
     Bytes b;
     const Bytes bits = s.raw_bits ? *s.raw_bits : encode_rows(s);
     put_u32(b, s.header_size);
@@ -146,12 +146,12 @@ Bytes make_dib(const BmpSpec& s) {
     return b;
 }
 
-Bytes make_bmp(const BmpSpec& shape) {
+Bytes make_bmp(const BmpShape& shape) {
     const Bytes dib = make_dib(shape);
     const Bytes bits = shape.raw_bits ? *shape.raw_bits : Bytes{};
     size_t bits_size = shape.raw_bits ? bits.size() : 0;
     if (!shape.raw_bits) {
-        BmpSpec none = shape;
+        BmpShape none = shape;
         none.raw_bits = Bytes{};
         bits_size = dib.size() - make_dib(none).size();
     }
@@ -209,13 +209,13 @@ Bytes make_icon_dib(int width, int height, int bits) {
     return b;
 }
 
-Bytes make_icon(const std::vector<IconEntrySpec>& entries, uint16_t type) {
+Bytes make_icon(const std::vector<IconEntryLayout>& entries, uint16_t type) {
     Bytes b;
     put_u16(b, 0);
     put_u16(b, type);
     put_u16(b, static_cast<uint32_t>(entries.size()));
     size_t offset = 6 + 16 * entries.size();
-    for (const IconEntrySpec& e : entries) {
+    for (const IconEntryLayout& e : entries) {
         b.push_back(static_cast<uint8_t>(e.width >= 256 ? 0 : e.width));
         b.push_back(static_cast<uint8_t>(e.height >= 256 ? 0 : e.height));
         b.push_back(0);
@@ -226,7 +226,7 @@ Bytes make_icon(const std::vector<IconEntrySpec>& entries, uint16_t type) {
         put_u32(b, static_cast<uint32_t>(offset));
         offset += e.data.size();
     }
-    for (const IconEntrySpec& e : entries) b.insert(b.end(), e.data.begin(), e.data.end());
+    for (const IconEntryLayout& e : entries) b.insert(b.end(), e.data.begin(), e.data.end());
     return b;
 }
 
@@ -314,7 +314,7 @@ void check(bool ok) {
 }
 }  // namespace
 
-Bytes make_gif(const GifSpec& shape) {
+Bytes make_gif(const GifLayout& shape) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, gif_write_bytes, &error);

@@ -23,7 +23,7 @@ inline int quadrant(int x, int y, int width, int height) {
     return (y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0);
 }
 
-struct BmpSpec {
+struct BmpShape {
     int32_t width = 8;
     int32_t height = 8;
     uint16_t bits = 24;
@@ -39,22 +39,22 @@ struct BmpSpec {
     std::optional<Bytes> raw_bits;  // the pixel data as given, instead of encoding
 };
 
-Bytes make_dib(const BmpSpec& shape);  // header, masks, colour table, pixel rows
-Bytes make_bmp(const BmpSpec& shape);  // the same behind a file header
+Bytes make_dib(const BmpShape& shape);  // header, masks, colour table, pixel rows
+Bytes make_bmp(const BmpShape& shape);  // the same behind a file header
 
 // Icons: entries of `bits` (4 or 32) with the quadrants, the bottom-right quadrant masked out
 // (by the AND mask for 4 bits, by alpha 0 for 32 bits).
 Bytes make_icon_dib(int width, int height, int bits);
-struct IconEntrySpec {
+struct IconEntryLayout {
     Bytes data;
     int width = 0, height = 0, bits = 0;  // as the directory states them
 };
-Bytes make_icon(const std::vector<IconEntrySpec>& entries, uint16_t type = 1);
+Bytes make_icon(const std::vector<IconEntryLayout>& entries, uint16_t type = 1);
 
 enum class PngKind { rgb, rgba_clear_corner, palette_transparent_interlaced, grey16 };
 Bytes make_png(int width, int height, PngKind kind);
 
-struct GifSpec {
+struct GifLayout {
     int screen_width = 8, screen_height = 8;
     int left = 0, top = 0, width = 8, height = 8;  // the frame
     bool interlaced = false;
@@ -64,7 +64,7 @@ struct GifSpec {
     std::function<int(int x, int y)> pixel;
     bool second_frame = false;  // a second, all-white frame after the first
 };
-Bytes make_gif(const GifSpec& shape);
+Bytes make_gif(const GifLayout& shape);
 
 enum class JpegKind { baseline, progressive, grey, cmyk_adobe, cmyk_plain };
 // Quadrant colours (grey levels 0x20, 0x60, 0xA0, 0xE0 for `grey`).

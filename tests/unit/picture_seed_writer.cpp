@@ -28,12 +28,12 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = argv[1];
     const std::filesystem::path bmp = root / "fuzz_bmp";
     for (uint16_t bits : {1, 4, 8, 16, 24, 32}) {
-        BmpSpec s;
+        BmpShape s;
         s.bits = bits;
         write(bmp, "bits" + std::to_string(bits) + ".bmp", make_bmp(s));
     }
     for (uint32_t header : {12u, 56u, 108u, 124u}) {
-        BmpSpec s;
+        BmpShape s;
         s.header_size = header;
         s.bits = header == 12 ? 8 : 32;
         s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         write(bmp, "header" + std::to_string(header) + ".bmp", make_bmp(s));
     }
     {
-        BmpSpec s;
+        BmpShape s;
         s.bits = 16;
         s.compression = 3;
         s.masks = {0xF800, 0x07E0, 0x001F, 0};
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path gif = root / "fuzz_gif";
     {
-        GifSpec g;
+        GifLayout g;
         write(gif, "plain.gif", make_gif(g));
         g.interlaced = true;
         g.transparent = 3;
