@@ -1,10 +1,14 @@
 // Decoding a picture file's bytes and drawing it into the 401 x 401 square at (5, 5) of an
 // 890 x 820 page, as the laboratory does on every picture switch. Goals: a 401 x 401 24-bit BMP
-// in at most 3 ms, a 6000 x 4000 JPEG photograph in at most 150 ms.
+// in at most 3 ms, a 6000 x 4000 JPEG photograph in at most 150 ms. Hostile files, small ones that
+// claim huge work, are drawn or refused within 1 s each (their peak memory, under 1 GB, is
+// measured by running one case alone: --benchmark_filter=Hostile/<name> under /usr/bin/time -v).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -53,11 +57,12 @@ Bytes photo_jpeg(int width, int height) {
     return out;
 }
 
-void load_and_draw(benchmark::State& state, const Bytes& bytes) {
+void load_and_draw(benchmark::State& state, const Bytes& bytes, bool may_refuse = false) {
     platform::Surface page = platform::make_surface(890, 820);
     for (auto _ : state) {
         platform::PicturePtr picture = platform::decode_picture(bytes.data(), bytes.size());
         if (!picture) {
+            if (may_refuse) continue;
             state.SkipWithError("the picture did not decode");
             return;
         }
@@ -87,6 +92,46 @@ void BM_Jpeg6000x4000(benchmark::State& state) {
     load_and_draw(state, bytes);
 }
 BENCHMARK(BM_Jpeg6000x4000)->Unit(benchmark::kMillisecond);
+
+// The hostile classes, each drawn or refused.
+void BM_Hostile(benchmark::State& state, Bytes (*make)()) {
+    static std::vector<std::pair<Bytes (*)(), Bytes>> made;
+    const Bytes* bytes = nullptr;
+    for (const auto& [maker, b] : made)
+        if (maker == make) bytes = &b;
+    if (!bytes) bytes = &made.emplace_back(make, make()).second;
+    load_and_draw(state, *bytes, true);
+}
+
+using namespace picture_test;
+Bytes bmp_without_rows() { return make_bmp_without_rows(10000, 10000, 24, 0); }
+Bytes rle_without_runs() { return make_bmp_without_rows(10000, 10000, 8, 1, 2); }
+Bytes icon_174_bytes() { return make_icon_of_empty_entries(8, 10000, 10000); }
+Bytes icon_1k() { return make_icon_of_empty_entries(61, 10000, 10000); }
+Bytes icon_rle_entries() { return make_icon_of_empty_entries(8, 10000, 10000, 8, true); }
+Bytes jpeg_999_scans() { return make_scan_heavy_jpeg({}); }
+Bytes jpeg_999_refinements() {
+    ScanHeavyJpegLayout layout;
+    layout.refine = true;
+    return make_scan_heavy_jpeg(layout);
+}
+Bytes jpeg_3x300_scans() {
+    ScanHeavyJpegLayout layout;
+    layout.components = 3;
+    layout.ac_scans = 300;
+    return make_scan_heavy_jpeg(layout);
+}
+
+BENCHMARK_CAPTURE(BM_Hostile, bmp_without_rows, bmp_without_rows)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Hostile, rle_without_runs, rle_without_runs)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Hostile, icon_174_bytes, icon_174_bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Hostile, icon_1k, icon_1k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, icon_rle_entries, icon_rle_entries)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Hostile, jpeg_999_scans, jpeg_999_scans)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, jpeg_999_refinements, jpeg_999_refinements)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, jpeg_3x300_scans, jpeg_3x300_scans)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -61,6 +61,9 @@ std::vector<BmpCase> bmp_cases() {
     BmpCase top8{"top_down8", shape_with(8)};
     top8.shape.top_down = true;
     cases.push_back(top8);
+    cases.push_back({"bits2", shape_with(2)});
+    cases.push_back({"os2_16_bits8", shape_with(8, 16)});
+    cases.push_back({"os2_64_rle24", shape_with(24, 64, 4)});
     cases.push_back({"rle8", shape_with(8, 40, 1)});
     cases.push_back({"rle4", shape_with(4, 40, 2)});
     BmpCase odd{"odd_size_rows_padded", shape_with(24)};
@@ -99,6 +102,24 @@ TEST_P(BmpFormats, DrawsTheQuadrantsUprightOverTheWholeSquare) {
 
 INSTANTIATE_TEST_SUITE_P(All, BmpFormats, testing::ValuesIn(bmp_cases()),
                          [](const testing::TestParamInfo<BmpCase>& p) { return p.param.name; });
+
+TEST(Bmp, AnEmbeddedJpegOrPngIsDecodedByItsOwnDecoder) {
+    for (uint32_t compression : {4u, 5u}) {
+        BmpShape s = shape_with(0, 40, compression);
+        s.palette.clear();
+        s.raw_bits = compression == 4 ? make_jpeg(16, 16, JpegKind::baseline) : make_png(8, 8, PngKind::rgb);
+        s.width = s.height = compression == 4 ? 16 : 8;
+        platform::Surface surface = background_surface();
+        ASSERT_TRUE(draw_in_square(make_bmp(s), surface)) << compression;
+        for (size_t q = 0; q < 4; ++q)
+            EXPECT_TRUE(near_colour(colour_in_square(surface, QUADRANT_CENTRES[q][0], QUADRANT_CENTRES[q][1]),
+                                    QUADRANT_COLOURS[q], 8))
+                << compression << " quadrant " << q;
+    }
+    // Under the 64-byte OS/2 header, 4 is RLE24 and 3 a Huffman coding we do not read.
+    BmpShape huffman = shape_with(1, 64, 3);
+    EXPECT_FALSE(platform::decode_picture(make_bmp(huffman).data(), make_bmp(huffman).size()));
+}
 
 TEST(Bmp, A200By100PictureCoversTheWholeSquare) {
     BmpShape s;

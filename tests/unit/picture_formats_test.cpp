@@ -64,6 +64,7 @@ TEST(Gif, FirstFrameUprightWithItsTransparency) {
     interlaced.width = interlaced.screen_width = 10;
     interlaced.height = interlaced.screen_height = 16;  // every interlace pass has rows
     GifLayout two_frames = plain;
+    two_frames.delay = 10;           // an animation: the first block is shown for 0.1 s
     two_frames.second_frame = true;  // all white; only the first frame is drawn
     for (const GifLayout& shape : {plain, interlaced, two_frames}) {
         platform::Surface surface = background_surface();
@@ -111,6 +112,19 @@ TEST(Gif, TheFrameIsPlacedOnTheLogicalScreenAndClippedToIt) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(platform::picture_size_himetric(*picture).width, 212);  // the screen's 8 pixels
     expect_colours(clipped, {{0.1, 0.1, RED}, {0.9, 0.9, RED}});
+}
+
+TEST(Gif, BlocksShownForNoTimeMakeOnePicture) {
+    // A 4 x 8 block on the left of an 8 x 8 screen, then with no delay a white block on the
+    // right half: both are the picture.
+    GifLayout tiles;
+    tiles.width = 4;
+    tiles.second_frame = true;
+    tiles.second_left = 4;
+    platform::Surface surface = background_surface();
+    ASSERT_TRUE(draw_in_square(make_gif(tiles), surface));
+    expect_colours(surface, {{0.1, 0.1, RED}, {0.4, 0.1, GREEN}, {0.1, 0.9, BLUE}, {0.4, 0.9, WHITE},
+                             {0.6, 0.1, WHITE}, {0.9, 0.9, WHITE}});
 }
 
 TEST(Gif, IndicesBeyondTheColourMapAreBlack) {

@@ -118,7 +118,6 @@ TEST(Malformed, BmpHeadersThatCannotBeRead) {
         {"width huge", WIDTH, 0x7FFFFFFF, true},
         {"over the pixel limit", WIDTH, 100000, true},
         {"bit count 0", BIT_COUNT, 0, false},
-        {"bit count 2", BIT_COUNT, 2, false},
         {"bit count 3", BIT_COUNT, 3, false},
         {"bit count 64", BIT_COUNT, 64, false},
         {"header size 0", HEADER_SIZE, 0, true},
