@@ -20,7 +20,7 @@ using picture_test::Bytes;
 
 // A photograph stand-in: smooth gradients with fine grain, which compresses like a real photo
 // rather than like flat colour.
-Bytes photo_jpeg(int width, int height) {
+Bytes photo_jpeg(int width, int height, bool progressive = false) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr error{};
     cinfo.err = jpeg_std_error(&error);
@@ -34,6 +34,7 @@ Bytes photo_jpeg(int width, int height) {
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 85, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     Bytes line(static_cast<size_t>(width) * 3);
     uint32_t seed = 12345;
@@ -92,6 +93,12 @@ void BM_Jpeg6000x4000(benchmark::State& state) {
     load_and_draw(state, bytes);
 }
 BENCHMARK(BM_Jpeg6000x4000)->Unit(benchmark::kMillisecond);
+
+void BM_ProgressiveJpeg6000x4000(benchmark::State& state) {
+    static const Bytes bytes = photo_jpeg(6000, 4000, true);
+    load_and_draw(state, bytes);
+}
+BENCHMARK(BM_ProgressiveJpeg6000x4000)->Unit(benchmark::kMillisecond);
 
 // The hostile classes, each drawn or refused.
 void BM_Hostile(benchmark::State& state, Bytes (*make)()) {

@@ -21,12 +21,13 @@ namespace {
 // although a few bytes can encode a whole scan of empty blocks. So the scans are limited by
 // what they cost: a scan costs the blocks of its components, a refinement of AC coefficients
 // (which revisits every coefficient already seen) REFINEMENT_COST times as much, and a picture
-// may spend SCAN_PASSES times its blocks, or MIN_SCAN_WORK on a small one. The usual scripts of
-// encoders cost about 8 passes; 10000 x 10000 grey at the limit decodes in about 0.2 s.
+// may spend SCAN_PASSES times its blocks, or MIN_SCAN_WORK on a small one. The usual script of
+// encoders costs 7.3 passes (4:4:4) to 8.7 (4:2:0) by this measure. What remains of the cost of a
+// huge picture is its coefficient buffer: 600 MB for 10000 x 10000 at 4:4:4.
 constexpr int MAX_SCANS = 1000;
-constexpr uint64_t SCAN_PASSES = 16;
-constexpr uint64_t REFINEMENT_COST = 4;
-constexpr uint64_t MIN_SCAN_WORK = uint64_t{1} << 22;
+constexpr uint64_t SCAN_PASSES = 12;
+constexpr uint64_t REFINEMENT_COST = 3;
+constexpr uint64_t MIN_SCAN_WORK = uint64_t{1} << 16;
 constexpr long MAX_DECODER_MEMORY = 1L << 30;
 
 struct JpegRead {
