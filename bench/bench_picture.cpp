@@ -67,9 +67,11 @@ void load_and_draw(benchmark::State& state, const Bytes& bytes, bool may_refuse 
             state.SkipWithError("the picture did not decode");
             return;
         }
+        // As the runtime draws a picture file: prepared for the square, then drawn.
         const platform::Size size = platform::picture_size_himetric(*picture);
-        platform::render_picture(*picture, page, {5, 5, 406, 406},
-                                 {0, size.height, size.width, -size.height});
+        const platform::PictureSource source{0, size.height, size.width, -size.height};
+        if (platform::prepare_picture(*picture, {401, 401}, source))
+            platform::render_picture(*picture, page, {5, 5, 406, 406}, source);
         benchmark::DoNotOptimize(page.pixels.data());
         benchmark::ClobberMemory();
     }
@@ -113,6 +115,14 @@ void BM_Hostile(benchmark::State& state, Bytes (*make)()) {
 using namespace picture_test;
 Bytes bmp_without_rows() { return make_bmp_without_rows(10000, 10000, 24, 0); }
 Bytes rle_without_runs() { return make_bmp_without_rows(10000, 10000, 8, 1, 2); }
+Bytes rle_one_run() {
+    BmpShape shape;
+    shape.width = shape.height = 10000;
+    shape.bits = 8;
+    shape.compression = 1;
+    shape.raw_bits = Bytes{1, 0, 0, 1};  // one pixel, end of bitmap
+    return make_bmp(shape);
+}
 Bytes icon_174_bytes() { return make_icon_of_empty_entries(8, 10000, 10000); }
 Bytes icon_1k() { return make_icon_of_empty_entries(61, 10000, 10000); }
 Bytes icon_rle_entries() { return make_icon_of_empty_entries(8, 10000, 10000, 8, true); }
@@ -131,6 +141,7 @@ Bytes jpeg_3x300_scans() {
 
 BENCHMARK_CAPTURE(BM_Hostile, bmp_without_rows, bmp_without_rows)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Hostile, rle_without_runs, rle_without_runs)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Hostile, rle_one_run, rle_one_run)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Hostile, icon_174_bytes, icon_174_bytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Hostile, icon_1k, icon_1k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Hostile, icon_rle_entries, icon_rle_entries)->Unit(benchmark::kMillisecond);

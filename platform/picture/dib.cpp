@@ -1,8 +1,8 @@
 // The device-independent bitmap decoder: header, masks and colour table from `info`, pixel rows
 // from `bits`. Uncompressed rows must all be present, and are known to be before the pixels are
 // allocated; RLE streams may end early (what they did not paint stays transparent), runs that
-// leave the row or the image are cut there, and a stream that paints nothing is refused before
-// its canvas is allocated. An embedded JPEG or PNG goes to its own decoder. The row loops give up
+// leave the row or the image are cut there, a stream that paints nothing is refused before its
+// canvas is allocated, and for a placed bitmap only the rows and columns it paints are. An embedded JPEG or PNG goes to its own decoder. The row loops give up
 // when the decode is cancelled.
 #include "platform/picture/dib.h"
 
@@ -192,7 +192,8 @@ uint32_t channel_value(const Channel& c, uint32_t pixel) {
 }
 
 struct Decoded {
-    RasterImage image;
+    RasterImage image;  // covers `area` of the bitmap, in rows from the top
+    int64_t left = 0, top = 0;
     bool alpha_from_data = false;  // the pixels carried their own alpha channel
 };
 
@@ -335,10 +336,22 @@ bool walk_rle(const RleStream& s, int64_t width, int64_t height, Paint&& paint) 
     return true;
 }
 
-bool rle_paints_anything(const RleStream& s, int64_t width, int64_t height) {
-    bool painted = false;
-    walk_rle(s, width, height, [&](int64_t, int64_t, int64_t, size_t, bool) { painted = true; });
-    return painted;
+// The part of the bitmap that the stream paints, in rows from the top; nullopt when it paints
+// nothing.
+struct PaintedArea {
+    int64_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
+};
+std::optional<PaintedArea> rle_painted_area(const RleStream& s, int64_t width, int64_t height) {
+    std::optional<PaintedArea> area;
+    walk_rle(s, width, height, [&](int64_t x, int64_t y, int64_t n, size_t, bool) {
+        const int64_t row = height - 1 - y;
+        if (!area) area = PaintedArea{x, row, x + n, row + 1};
+        area->left = std::min(area->left, x);
+        area->right = std::max(area->right, x + n);
+        area->top = std::min(area->top, row);
+        area->bottom = std::max(area->bottom, row + 1);
+    });
+    return area;
 }
 
 // Pixels the stream skips or never reaches stay transparent. False when cancelled.
@@ -350,7 +363,9 @@ bool decode_rle(const DibHeader& h, const std::array<uint32_t, 256>& palette, co
     };
     return walk_rle(s, h.width, h.height,
                     [&](int64_t x, int64_t y, int64_t n, size_t at, bool literal) {
-                        uint32_t* dst = image_row(out.image, h, y) + x;
+                        uint32_t* dst = out.image.pixels.data() +
+                                        static_cast<size_t>(h.height - 1 - y - out.top) * out.image.width +
+                                        static_cast<size_t>(x - out.left);
                         const uint8_t* p = s.bits + at;
                         for (int64_t i = 0; i < n; ++i) {
                             if (rgb) {
@@ -405,13 +420,21 @@ std::optional<size_t> packed_dib_bits_offset(const uint8_t* info, size_t size) {
     return static_cast<size_t>(offset);
 }
 
-std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& options) {
+namespace {
+
+// With `place`, an RLE bitmap is allocated only over what its stream paints.
+std::optional<PlacedDib> decode(const DibBytes& dib, const DibOptions& options, bool place) {
     std::optional<DibHeader> h = parse_header(dib.info, dib.info_size);
     if (!h) return std::nullopt;
     const bool rle = is_rle(h->compression);
     if (h->compression == BI_JPEG || h->compression == BI_PNG) {
         if (options.icon_with_mask) return std::nullopt;
-        return decode_embedded(*h, dib);
+        std::optional<RasterImage> image = decode_embedded(*h, dib);
+        if (!image) return std::nullopt;
+        PlacedDib placed;
+        placed.size = {image->width, image->height};
+        placed.image = std::move(*image);
+        return placed;
     }
     int64_t colour_rows = h->height;
     if (options.icon_with_mask) {
@@ -427,10 +450,13 @@ std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& opt
     // What the bytes must hold is known before the pixels are allocated: a header can claim
     // 100 million pixels in a few bytes.
     const RleStream stream{dib.bits, dib.bits == nullptr ? 0 : dib.bits_size, h->compression};
+    PaintedArea area{0, 0, h->width, h->height};
     if (rle) {
         // An icon entry without alpha needs its mask, and RLE rows have none.
-        if (options.icon_with_mask || !rle_paints_anything(stream, h->width, h->height))
-            return std::nullopt;
+        if (options.icon_with_mask) return std::nullopt;
+        const std::optional<PaintedArea> painted = rle_painted_area(stream, h->width, h->height);
+        if (!painted) return std::nullopt;
+        if (place) area = *painted;
     } else {
         if (!rows_present(*h, dib.bits, dib.bits_size)) return std::nullopt;
         if (options.icon_with_mask && h->masks[3] == 0 &&
@@ -439,9 +465,12 @@ std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& opt
     }
 
     Decoded out;
-    out.image.width = static_cast<int32_t>(h->width);
-    out.image.height = static_cast<int32_t>(h->height);
-    out.image.pixels.assign(static_cast<size_t>(h->width) * static_cast<size_t>(h->height), 0);
+    out.left = area.left;
+    out.top = area.top;
+    out.image.width = static_cast<int32_t>(area.right - area.left);
+    out.image.height = static_cast<int32_t>(area.bottom - area.top);
+    out.image.pixels.assign(
+        static_cast<size_t>(out.image.width) * static_cast<size_t>(out.image.height), 0);
     const std::array<uint32_t, 256> palette = read_palette(*h, dib.info, dib.info_size);
 
     if (rle ? !decode_rle(*h, palette, stream, out) : !decode_uncompressed(*h, palette, dib.bits, out))
@@ -459,7 +488,23 @@ std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& opt
     // RLE streams seldom paint every pixel; what they leave is clear, so no pass over the
     // pixels is spent to find out.
     out.image.has_alpha = rle || any_translucent(out.image.pixels);
-    return std::move(out.image);
+    PlacedDib placed;
+    placed.size = {static_cast<int32_t>(h->width), static_cast<int32_t>(h->height)};
+    placed.offset = {static_cast<int32_t>(out.left), static_cast<int32_t>(out.top)};
+    placed.image = std::move(out.image);
+    return placed;
+}
+
+}  // namespace
+
+std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& options) {
+    std::optional<PlacedDib> placed = decode(dib, options, false);
+    if (!placed) return std::nullopt;
+    return std::move(placed->image);
+}
+
+std::optional<PlacedDib> decode_placed_dib(const DibBytes& dib) {
+    return decode(dib, {}, true);
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/geometry.h"
 #include "platform/picture/raster_image.h"
 
 namespace platform {
@@ -29,6 +30,16 @@ struct DibOptions {
 };
 
 std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& options = {});
+
+// A whole picture (a BMP file): the same, except that an RLE bitmap's pixels are allocated only
+// over the rows and columns its stream paints, at `offset` within the bitmap's `size`; what lies
+// outside is transparent. Other bitmaps cover their size from (0, 0).
+struct PlacedDib {
+    RasterImage image;
+    Size size;
+    Point offset;
+};
+std::optional<PlacedDib> decode_placed_dib(const DibBytes& dib);
 
 // Where the pixel rows of a DIB start when they follow the header and colour table directly
 // (packed DIBs in icons and metafiles); nullopt when the header cannot be read.

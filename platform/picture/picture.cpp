@@ -30,12 +30,22 @@ PicturePtr raster_picture(std::optional<RasterImage> image) {
     return picture;
 }
 
+PicturePtr placed_picture(std::optional<PlacedDib> dib) {
+    if (!dib) return nullptr;
+    PicturePtr picture(new Picture);
+    picture->kind = PictureKind::raster;
+    picture->pixel_size = dib->size;
+    picture->image = std::move(dib->image);
+    picture->image_offset = dib->offset;
+    return picture;
+}
+
 bool starts_with(const uint8_t* data, size_t size, const char* text, size_t length) {
     return size >= length && std::memcmp(data, text, length) == 0;
 }
 
 PicturePtr decode_any(const uint8_t* data, size_t size) {
-    if (starts_with(data, size, "BM", 2)) return raster_picture(decode_bmp_file(data, size));
+    if (starts_with(data, size, "BM", 2)) return placed_picture(decode_bmp_file(data, size));
     if (data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0)
         return raster_picture(decode_icon_file(data, size));
     if (looks_like_png(data, size)) return raster_picture(decode_png(data, size));

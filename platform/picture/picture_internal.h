@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/picture/dib.h"
 #include "platform/picture/metafile.h"
 #include "platform/picture/picture.h"
 #include "platform/picture/raster_image.h"
@@ -22,7 +23,8 @@ struct Picture {
     PictureKind kind = PictureKind::raster;
     Size pixel_size;  // raster and JPEG: the full-resolution size in pixels
     // Raster: the pixels, placed at image_offset within pixel_size. Only a GIF frame smaller than
-    // its logical screen leaves part of the picture uncovered (and so transparent).
+    // its logical screen, and an RLE bitmap that paints part of itself, leave part of the picture
+    // uncovered (and so transparent).
     // JPEG: empty until prepare_picture has decoded it; then the whole picture at a DCT scale.
     RasterImage image;
     Point image_offset;
@@ -35,7 +37,7 @@ struct Picture {
 
 // Each decoder returns nullopt for anything it cannot read whole (an RLE bitmap may end early and
 // keep what it painted), or over MAX_PICTURE_PIXELS.
-std::optional<RasterImage> decode_bmp_file(const uint8_t* data, size_t size);
+std::optional<PlacedDib> decode_bmp_file(const uint8_t* data, size_t size);
 std::optional<RasterImage> decode_icon_file(const uint8_t* data, size_t size);
 std::optional<RasterImage> decode_png(const uint8_t* data, size_t size);
 struct GifPicture {

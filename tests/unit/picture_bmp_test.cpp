@@ -228,7 +228,8 @@ TEST(Bmp, AlphaCountsOnlyWhereTheHeaderNamesAnAlphaMask) {
     EXPECT_EQ(colour_in_square(leftover, 0.75, 0.75), WHITE);
 }
 
-// RLE streams for a 4 x 4 picture with the quadrant palette; rows count from the bottom.
+// RLE streams for a 4 x 4 picture with the quadrant palette (RLE24: colours of their own); rows
+// count from the bottom.
 struct RleCase {
     std::string name;
     uint32_t compression;
@@ -273,6 +274,10 @@ std::vector<RleCase> rle_cases() {
          2,
          {4, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1},
          {_, _, _, _, _, _, _, _, W, R, G, _, G, B, G, B}},
+        {"rle24_run_and_padded_literal",  // OS/2: colours of 3 bytes, blue first
+         4,
+         {2, 0xFF, 0, 0, 0, 0, 0, 3, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0, 1},
+         {_, _, _, _, _, _, _, _, R, G, W, _, B, B, _, _}},
     };
 }
 
@@ -283,7 +288,8 @@ TEST_P(RleStreams, PaintWhatTheStreamSaysAndNoMore) {
     BmpShape s;
     s.width = 4;
     s.height = 4;
-    s.bits = c.compression == 1 ? 8 : 4;
+    s.bits = c.compression == 1 ? 8 : c.compression == 2 ? 4 : 24;
+    s.header_size = c.compression == 4 ? 64 : 40;
     s.compression = c.compression;
     s.raw_bits = c.stream;
     platform::Surface surface = background_surface();
