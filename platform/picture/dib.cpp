@@ -426,6 +426,11 @@ namespace {
 std::optional<PlacedDib> decode(const DibBytes& dib, const DibOptions& options, bool place) {
     std::optional<DibHeader> h = parse_header(dib.info, dib.info_size);
     if (!h) return std::nullopt;
+    // OS/2 writes RLE24 under the 40-byte header too, where 4 is otherwise an embedded JPEG:
+    // the rows tell them apart.
+    if (h->compression == BI_JPEG && h->bit_count == 24 && !h->top_down &&
+        !(dib.bits != nullptr && dib.bits_size >= 2 && dib.bits[0] == 0xFF && dib.bits[1] == 0xD8))
+        h->compression = OS2_RLE24;
     const bool rle = is_rle(h->compression);
     if (h->compression == BI_JPEG || h->compression == BI_PNG) {
         if (options.icon_with_mask) return std::nullopt;

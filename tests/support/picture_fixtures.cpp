@@ -48,8 +48,8 @@ Bytes encode_rows(const BmpShape& s) {
     const auto masks = used_masks(s);
     auto pixel = [&](int x, int y) { return s.pixel ? s.pixel(x, y) : default_pixel(s, x, y); };
     Bytes out;
-    // Compression 4 is RLE24 under the 64-byte OS/2 header: runs of one 3-byte colour.
-    const bool rle24 = s.compression == 4 && s.header_size == 64;
+    // Compression 4 on 24 bits is OS/2 RLE24: runs of one 3-byte colour.
+    const bool rle24 = s.compression == 4 && s.bits == 24;
     if (s.compression == 1 || s.compression == 2 || rle24) {
         for (int r = 0; r < rows; ++r) {
             const int y = rows - 1 - r;

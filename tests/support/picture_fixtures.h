@@ -30,7 +30,7 @@ struct BmpShape {
     uint32_t header_size = 40;
     bool top_down = false;
     // 0 none, 1 RLE8, 2 RLE4, 3 bit fields, 6 with alpha; 4 and 5 an embedded JPEG or PNG
-    // (given as raw_bits), or 4 RLE24 under the 64-byte OS/2 header.
+    // (given as raw_bits), or 4 on 24 bits OS/2 RLE24.
     uint32_t compression = 0;
     std::array<uint32_t, 4> masks{};      // red, green, blue, alpha; written when used
     std::optional<uint32_t> colors_used;  // default: the palette's size

@@ -64,6 +64,7 @@ std::vector<BmpCase> bmp_cases() {
     cases.push_back({"bits2", shape_with(2)});
     cases.push_back({"os2_16_bits8", shape_with(8, 16)});
     cases.push_back({"os2_64_rle24", shape_with(24, 64, 4)});
+    cases.push_back({"os2_40_rle24", shape_with(24, 40, 4)});
     cases.push_back({"rle8", shape_with(8, 40, 1)});
     cases.push_back({"rle4", shape_with(4, 40, 2)});
     BmpCase odd{"odd_size_rows_padded", shape_with(24)};
@@ -289,18 +290,23 @@ TEST_P(RleStreams, PaintWhatTheStreamSaysAndNoMore) {
     s.width = 4;
     s.height = 4;
     s.bits = c.compression == 1 ? 8 : c.compression == 2 ? 4 : 24;
-    s.header_size = c.compression == 4 ? 64 : 40;
     s.compression = c.compression;
     s.raw_bits = c.stream;
-    platform::Surface surface = background_surface();
-    ASSERT_TRUE(draw_in_square(make_bmp(s), surface));
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            const uint32_t actual = colour_in_square(surface, (x + 0.5) / 4, (y + 0.5) / 4);
-            // Bilinear enlarging lends a pixel centre a trace of its neighbours.
-            EXPECT_TRUE(near_colour(actual, c.expected[static_cast<size_t>(y * 4 + x)], 8))
-                << "pixel " << x << "," << y << ": " << std::hex << actual;
-        }
+    // OS/2 writes RLE24 under its 64-byte header and under the 40-byte one.
+    const std::vector<uint32_t> headers =
+        c.compression == 4 ? std::vector<uint32_t>{64, 40} : std::vector<uint32_t>{40};
+    for (uint32_t header : headers) {
+        s.header_size = header;
+        platform::Surface surface = background_surface();
+        ASSERT_TRUE(draw_in_square(make_bmp(s), surface)) << header;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const uint32_t actual = colour_in_square(surface, (x + 0.5) / 4, (y + 0.5) / 4);
+                // Bilinear enlarging lends a pixel centre a trace of its neighbours.
+                EXPECT_TRUE(near_colour(actual, c.expected[static_cast<size_t>(y * 4 + x)], 8))
+                    << header << ": pixel " << x << "," << y << ": " << std::hex << actual;
+            }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RleStreams, testing::ValuesIn(rle_cases()),
