@@ -145,11 +145,15 @@ BENCHMARK_CAPTURE(BM_Hostile, rle_one_run, rle_one_run)->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(BM_Hostile, icon_174_bytes, icon_174_bytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Hostile, icon_1k, icon_1k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Hostile, icon_rle_entries, icon_rle_entries)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Hostile, jpeg_999_scans, jpeg_999_scans)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, jpeg_999_scans, jpeg_999_scans)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Hostile, jpeg_999_refinements, jpeg_999_refinements)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Hostile, jpeg_3x300_scans, jpeg_3x300_scans)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Hostile, jpeg_3x300_scans, jpeg_3x300_scans)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

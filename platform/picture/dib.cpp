@@ -2,8 +2,9 @@
 // from `bits`. Uncompressed rows must all be present, and are known to be before the pixels are
 // allocated; RLE streams may end early (what they did not paint stays transparent), runs that
 // leave the row or the image are cut there, a stream that paints nothing is refused before its
-// canvas is allocated, and for a placed bitmap only the rows and columns it paints are. An embedded JPEG or PNG goes to its own decoder. The row loops give up
-// when the decode is cancelled.
+// canvas is allocated, and for a placed bitmap only the rows and columns it paints are
+// allocated. An embedded JPEG or PNG goes to its own decoder. The row loops give up when the
+// decode is cancelled.
 #include "platform/picture/dib.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ constexpr uint32_t BI_BITFIELDS = 3;
 constexpr uint32_t BI_JPEG = 4;
 constexpr uint32_t BI_PNG = 5;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
-// The 64-byte OS/2 header numbers its own compressions above RLE4; we keep them apart.
+// OS/2 numbers RLE24 4, as Windows numbers an embedded JPEG; inside, the two are kept apart.
 constexpr uint32_t OS2_RLE24 = 0x100 + 4;
 
 constexpr uint32_t OPAQUE_BLACK = 0xFF000000u;
@@ -192,8 +193,8 @@ uint32_t channel_value(const Channel& c, uint32_t pixel) {
 }
 
 struct Decoded {
-    RasterImage image;  // covers `area` of the bitmap, in rows from the top
-    int64_t left = 0, top = 0;
+    RasterImage image;          // the part of the bitmap from (left, top), rows from the top
+    int64_t left = 0, top = 0;  // (0, 0) but for a placed RLE bitmap
     bool alpha_from_data = false;  // the pixels carried their own alpha channel
 };
 
@@ -363,8 +364,8 @@ bool decode_rle(const DibHeader& h, const std::array<uint32_t, 256>& palette, co
     };
     return walk_rle(s, h.width, h.height,
                     [&](int64_t x, int64_t y, int64_t n, size_t at, bool literal) {
-                        uint32_t* dst = out.image.pixels.data() +
-                                        static_cast<size_t>(h.height - 1 - y - out.top) * out.image.width +
+                        const auto row = static_cast<size_t>(h.height - 1 - y - out.top);
+                        uint32_t* dst = out.image.pixels.data() + row * out.image.width +
                                         static_cast<size_t>(x - out.left);
                         const uint8_t* p = s.bits + at;
                         for (int64_t i = 0; i < n; ++i) {
@@ -478,14 +479,16 @@ std::optional<PlacedDib> decode(const DibBytes& dib, const DibOptions& options, 
         static_cast<size_t>(out.image.width) * static_cast<size_t>(out.image.height), 0);
     const std::array<uint32_t, 256> palette = read_palette(*h, dib.info, dib.info_size);
 
-    if (rle ? !decode_rle(*h, palette, stream, out) : !decode_uncompressed(*h, palette, dib.bits, out))
-        return std::nullopt;
+    const bool decoded = rle ? decode_rle(*h, palette, stream, out)
+                             : decode_uncompressed(*h, palette, dib.bits, out);
+    if (!decoded) return std::nullopt;
 
     // The mask is what makes an icon without alpha transparent: an entry cut short before its
     // end is refused. Entries with their own alpha need no mask.
     if (options.icon_with_mask && !out.alpha_from_data) {
         if (h->compression != BI_RGB) return std::nullopt;
-        const uint64_t colour_bytes = row_stride(*h, h->bit_count) * static_cast<uint64_t>(h->height);
+        const uint64_t colour_bytes =
+            row_stride(*h, h->bit_count) * static_cast<uint64_t>(h->height);
         if (colour_bytes > dib.bits_size ||
             !apply_and_mask(*h, dib.bits + colour_bytes, dib.bits_size - colour_bytes, out))
             return std::nullopt;

@@ -130,25 +130,6 @@ std::optional<GifPicture> decode_block(GifFileType* gif, int transparent, size_t
     return out;
 }
 
-// Gives the picture a canvas of the whole screen, with what it holds in place.
-void widen_to_screen(GifPicture& picture) {
-    if (picture.frame_offset.x == 0 && picture.frame_offset.y == 0 &&
-        picture.frame.width == picture.screen.width && picture.frame.height == picture.screen.height)
-        return;
-    RasterImage canvas;
-    canvas.width = picture.screen.width;
-    canvas.height = picture.screen.height;
-    canvas.pixels.assign(static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height), 0);
-    const RasterImage& old = picture.frame;
-    const Point at = picture.frame_offset;
-    for (int32_t y = 0; y < old.height && at.y + y < canvas.height; ++y)
-        for (int32_t x = 0; x < old.width && at.x + x < canvas.width; ++x)
-            canvas.pixels[static_cast<size_t>(at.y + y) * canvas.width + (at.x + x)] =
-                old.pixels[static_cast<size_t>(y) * old.width + x];
-    picture.frame = std::move(canvas);
-    picture.frame_offset = {0, 0};
-}
-
 // Draws a block over the canvas (a canvas of the whole screen): its transparent pixels let what
 // is below show.
 void draw_block(RasterImage& canvas, const GifPicture& block) {
@@ -157,8 +138,24 @@ void draw_block(RasterImage& canvas, const GifPicture& block) {
     for (int32_t y = 0; y < b.height && at.y + y < canvas.height; ++y)
         for (int32_t x = 0; x < b.width && at.x + x < canvas.width; ++x) {
             const uint32_t p = b.pixels[static_cast<size_t>(y) * b.width + x];
-            if (p != 0) canvas.pixels[static_cast<size_t>(at.y + y) * canvas.width + (at.x + x)] = p;
+            if (p != 0)
+                canvas.pixels[static_cast<size_t>(at.y + y) * canvas.width + (at.x + x)] = p;
         }
+}
+
+// Gives the picture a canvas of the whole screen, with what it holds in place.
+void widen_to_screen(GifPicture& picture) {
+    const RasterImage& frame = picture.frame;
+    if (picture.frame_offset.x == 0 && picture.frame_offset.y == 0 &&
+        frame.width == picture.screen.width && frame.height == picture.screen.height)
+        return;
+    RasterImage canvas;
+    canvas.width = picture.screen.width;
+    canvas.height = picture.screen.height;
+    canvas.pixels.assign(static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height), 0);
+    draw_block(canvas, picture);
+    picture.frame = std::move(canvas);
+    picture.frame_offset = {0, 0};
 }
 
 void clear_area(RasterImage& canvas, Point at, int32_t width, int32_t height) {

@@ -216,8 +216,9 @@ bool prepare(Picture& picture, Size target, const PictureSource& source) {
         return false;
     const SourcePixels src = source_pixels(source, himetric, picture.pixel_size);
     if (src.x0 == src.x1 || src.y0 == src.y1) return false;
-    std::optional<RasterImage> image = decode_jpeg(picture.jpeg_bytes.data(), picture.jpeg_bytes.size(),
-                                                   jpeg_scale_for(src, {0, 0, target.width, target.height}));
+    const int scale = jpeg_scale_for(src, {0, 0, target.width, target.height});
+    std::optional<RasterImage> image =
+        decode_jpeg(picture.jpeg_bytes.data(), picture.jpeg_bytes.size(), scale);
     if (!image || decode_cancelled()) return false;
     picture.image = std::move(*image);
     return true;
