@@ -75,6 +75,10 @@ BENCHMARK_CAPTURE(BM_Metafile, emf_clip_region_fills, [] { return emf_clip_regio
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Metafile, emf_long_path, [] { return emf_long_path(200000); })
     ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Metafile, emf_font_faces, [] { return emf_font_faces(20000); })
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Metafile, emf_pattern_fills, [] { return emf_pattern_fills(1024, 1000); })
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Metafile, wmf_wide_polyline, [] { return wmf_wide_polyline(16000); })
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 

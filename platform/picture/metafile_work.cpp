@@ -22,7 +22,7 @@ constexpr double CLIP_EDGE_PAINTED = 600;   // an edge of the clip, for each lat
 constexpr double PATH_POINT_COPIED = 40;
 constexpr double GLYPH = 16000;
 constexpr double GLYPH_PIXEL = 2;           // rasterising one pixel of a glyph's em square
-constexpr double FONT_FACE = 2e6;           // matching a face name to a font file
+constexpr double FONT_FACE = 4e6;           // matching a face name to a font file
 constexpr double BITMAP_PIXEL = 48;         // decoding one pixel and sampling it
 constexpr double BITMAP_AREA_PIXEL = 2;     // one target pixel of a filtered bitmap
 

@@ -44,6 +44,8 @@ TEST(MetafileCostly, PlaybackStopsAtItsBudgetAndKeepsWhatItDrew) {
          {BACKGROUND}},
         {"100 RLE bitmaps of 10000 x 10000 that paint nothing", [] { return emf_unbacked_bitmaps(100, true); },
          {BACKGROUND}},
+        {"20000 text records, each in a font not used before", [] { return emf_font_faces(20000); },
+         {BACKGROUND}},
         // Refused before anything is allocated: no work done, playback goes on.
         {"100 EMF bitmaps of 10000 x 10000 without rows", [] { return emf_unbacked_bitmaps(100); }, {BLUE}},
         {"100 WMF bitmaps of 10000 x 10000 without rows", [] { return wmf_unbacked_bitmaps(100); }, {BLUE}},
@@ -57,7 +59,9 @@ TEST(MetafileCostly, PlaybackStopsAtItsBudgetAndKeepsWhatItDrew) {
 
 TEST(MetafileCostly, TheSameClassesAtSeedSizePlayToTheEnd) {
     for (const auto& [name, bytes] : costly_seed_fixtures()) {
-        if (name == "object_creates.wmf" || name == "unbacked_rle_bitmaps.emf") continue;
+        if (name == "object_creates.wmf" || name == "unbacked_rle_bitmaps.emf" ||
+            name == "pattern_fills.emf")
+            continue;
         EXPECT_EQ(centre(render(bytes)), BLUE) << name;
     }
 }
@@ -71,6 +75,11 @@ TEST(MetafileCostly, EveryBitmapAttemptIsCharged) {
         emf_stretch_dibits(e, 0, 0, 1000, 1000, quadrant_dib(8, rgb_red, rgb_red, rgb_red, rgb_red), 8, 8);
         EXPECT_EQ(centre(render(e.finish())), refused == 2 ? RED : BACKGROUND) << refused;
     }
+}
+
+// The brush is decoded once: its pattern lasts to the last fill, however many fills use it.
+TEST(MetafileCostly, APatternBrushKeepsItsPatternOverManyFills) {
+    EXPECT_EQ(centre(render(emf_pattern_fills(1024, 400))), RED);
 }
 
 TEST(MetafileCostly, FullWmfObjectTableStillReusesTheLowestFreeSlot) {

@@ -1,5 +1,6 @@
 #include "picture_metafile_fixtures.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace metafile_fixtures {
@@ -313,6 +314,51 @@ Bytes emf_long_path(uint32_t points) {
     return e.finish();
 }
 
+Bytes emf_font_faces(uint32_t records) {
+    Emf e;
+    for (uint32_t i = 0; i < records; ++i) {
+        Out font;
+        font.u32(3);
+        font.i32(-30), font.i32(0), font.i32(0), font.i32(0), font.i32(400);
+        for (int k = 0; k < 8; ++k) font.u8(0);
+        std::u16string face = u"Face ";
+        for (uint32_t n = i; face.size() < 9; n /= 26) face += static_cast<char16_t>(u'A' + n % 26);
+        for (size_t k = 0; k < 32; ++k) font.u16(k < face.size() ? face[k] : 0);
+        e.record(82, font.bytes);
+        e.words(37, {3});
+        emf_text(e, 100, 100, u"A");
+    }
+    emf_blue_over_all(e);
+    return e.finish();
+}
+
+Bytes emf_pattern_fills(int32_t side, uint32_t fills) {
+    Out dib;
+    dib.u32(40);
+    dib.i32(side), dib.i32(side);
+    dib.u16(1), dib.u16(8);
+    dib.u32(1);  // RLE8
+    dib.u32(0);
+    dib.i32(0), dib.i32(0), dib.u32(1), dib.u32(0);
+    dib.u32(0x00FF0000);  // the one colour: red
+    const uint32_t info = static_cast<uint32_t>(dib.bytes.size());
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; x += 255) dib.u8(static_cast<uint8_t>(std::min(255, side - x))), dib.u8(0);
+        dib.u8(0), dib.u8(0);  // end of row
+    }
+    dib.u8(0), dib.u8(1);
+    Emf e;
+    Out o;  // CreateDIBPatternBrushPt
+    o.u32(1), o.u32(0), o.u32(32), o.u32(info), o.u32(32 + info);
+    o.u32(static_cast<uint32_t>(dib.bytes.size() - info));
+    o.append(dib.bytes);
+    e.record(94, o.bytes);
+    e.words(37, {1});
+    emf_null_pen(e);
+    for (uint32_t i = 0; i < fills; ++i) e.words(43, {0, 0, 1000, 1000});
+    return e.finish();
+}
+
 Bytes wmf_wide_polyline(uint32_t points) {
     Wmf w;
     w.words(0x0103, {8});             // MM_ANISOTROPIC
@@ -341,6 +387,8 @@ std::vector<std::pair<std::string, Bytes>> costly_seed_fixtures() {
         {"clip_region_fills.emf", emf_clip_region_fills(300, 20)},
         {"long_path.emf", emf_long_path(2000)},
         {"wide_polyline.wmf", wmf_wide_polyline(1000)},
+        {"font_faces.emf", emf_font_faces(100)},
+        {"pattern_fills.emf", emf_pattern_fills(256, 50)},
     };
 }
 

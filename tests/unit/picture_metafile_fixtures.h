@@ -78,6 +78,10 @@ Bytes emf_full_fills(uint32_t fills);
 Bytes emf_clip_region_fills(uint32_t rectangles, uint32_t fills);
 // One path bracket of a zigzag polyline from top to bottom, filled and outlined.
 Bytes emf_long_path(uint32_t points);
+// Text records, each in a font whose name has not been used before.
+Bytes emf_font_faces(uint32_t records);
+// One red RLE8 pattern brush of side x side pixels, then full fills with it (no blue at the end).
+Bytes emf_pattern_fills(int32_t side, uint32_t fills);
 // A polyline strewn over a window of 30000 x 30000 units with a pen 32767 units wide.
 Bytes wmf_wide_polyline(uint32_t points);
 
