@@ -49,6 +49,8 @@ void win32_show_window(WindowHandle window);
 void win32_update_window(WindowHandle window);
 intptr_t win32_default_procedure(WindowHandle window, uint32_t message, uintptr_t wparam,
                                  intptr_t lparam);
+// Destroys the calling thread's windows of our classes, without the runtime procedure.
+void destroy_thread_windows();
 
 // win32_loop.cpp
 bool win32_get_message(Message& message);

@@ -4,24 +4,49 @@
 // inside its GetMessageW or any modal loop (dialogs, menus, message boxes).
 //
 // The runtime's Message carries only what it reads; the native message that get_message took
-// is kept per thread, so that translating and dispatching it see its time and point too.
+// is kept for its thread, so that translating and dispatching it see its time and point too.
+// It is kept in a table by thread rather than in thread-local storage: a window thread that
+// had touched thread-local storage was seen to crash in its exit under Wine, when the C
+// runtime's thread clean-up freed that storage.
 //
 // Threads: get_message, translate and dispatch run on the window's thread; send_message on any.
+// taken_mutex guards the table of last messages.
+#include <map>
+#include <mutex>
+
 #include "platform/messages.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform::win32 {
 namespace {
 
-thread_local MSG last_taken{};
+std::mutex taken_mutex;
+std::map<DWORD, MSG>& last_taken_by_thread() {
+    static auto* table = new std::map<DWORD, MSG>;  // never destroyed: threads may outlive main
+    return *table;
+}
 
-bool is_last_taken(const Message& m) {
-    return last_taken.hwnd == hwnd_of(m.window) && last_taken.message == m.message &&
-           last_taken.wParam == m.wparam && last_taken.lParam == m.lparam;
+void keep_taken(const MSG& msg) {
+    std::lock_guard guard(taken_mutex);
+    last_taken_by_thread()[GetCurrentThreadId()] = msg;
+}
+
+void forget_taken() {
+    std::lock_guard guard(taken_mutex);
+    last_taken_by_thread().erase(GetCurrentThreadId());
 }
 
 MSG native_of(const Message& m) {
-    if (is_last_taken(m)) return last_taken;
+    {
+        std::lock_guard guard(taken_mutex);
+        auto it = last_taken_by_thread().find(GetCurrentThreadId());
+        if (it != last_taken_by_thread().end()) {
+            const MSG& t = it->second;
+            if (t.hwnd == hwnd_of(m.window) && t.message == m.message && t.wParam == m.wparam &&
+                t.lParam == m.lparam)
+                return t;
+        }
+    }
     MSG msg{};
     msg.hwnd = hwnd_of(m.window);
     msg.message = m.message;
@@ -41,9 +66,15 @@ bool win32_get_message(Message& message) {
         msg = MSG{};
         msg.message = WM_QUIT;
     }
-    last_taken = msg;
     message = Message{handle_of(msg.hwnd), msg.message, msg.wParam, msg.lParam, -1};
-    return got > 0;
+    if (got > 0) {
+        keep_taken(msg);
+        return true;
+    }
+    // The quit ends this thread's loop, and with it the thread: its windows go now.
+    forget_taken();
+    destroy_thread_windows();
+    return false;
 }
 
 void win32_translate_message(const Message& message) {

@@ -7,18 +7,28 @@
 // copy of the full height comes out right.)
 //
 // Threads: invalidate runs on any thread; begin_paint, paint_from and end_paint on the window's
-// own thread, which keeps its one open paint in thread-local state.
+// own thread. The open paint of each window is kept in a table (not in thread-local storage,
+// see win32_loop.cpp) that paint_mutex guards; only the window's own thread touches its entry.
+#include <map>
+#include <mutex>
+
 #include "platform/win32/win32_internal.h"
 
 namespace platform::win32 {
 namespace {
 
-struct OpenPaint {
-    HWND hwnd = nullptr;
-    PAINTSTRUCT paint{};
-};
+std::mutex paint_mutex;
+std::map<HWND, PAINTSTRUCT>& open_paints() {
+    static auto* table = new std::map<HWND, PAINTSTRUCT>;  // never destroyed
+    return *table;
+}
 
-thread_local OpenPaint open_paint;
+// The window's open paint's context, or null outside begin_paint/end_paint.
+HDC open_context(HWND hwnd) {
+    std::lock_guard guard(paint_mutex);
+    auto it = open_paints().find(hwnd);
+    return it == open_paints().end() ? nullptr : it->second.hdc;
+}
 
 Rect client_rect_of(HWND hwnd) {
     RECT r{};
@@ -51,22 +61,26 @@ void win32_invalidate(WindowHandle window, const Rect* area) {
 }
 
 Rect win32_begin_paint(WindowHandle window) {
-    open_paint = OpenPaint{hwnd_of(window), {}};
-    if (!BeginPaint(open_paint.hwnd, &open_paint.paint)) {
-        open_paint = OpenPaint{};
-        return {};
+    HWND hwnd = hwnd_of(window);
+    PAINTSTRUCT paint{};
+    if (!BeginPaint(hwnd, &paint)) return {};
+    {
+        std::lock_guard guard(paint_mutex);
+        open_paints()[hwnd] = paint;
     }
-    const RECT& r = open_paint.paint.rcPaint;
-    return intersect({r.left, r.top, r.right, r.bottom}, client_rect_of(open_paint.hwnd));
+    const RECT& r = paint.rcPaint;
+    return intersect({r.left, r.top, r.right, r.bottom}, client_rect_of(hwnd));
 }
 
 void win32_paint_from(WindowHandle window, const Surface& source, Point source_corner,
                       const Rect& target) {
-    if (open_paint.hwnd != hwnd_of(window) || !open_paint.paint.hdc) return;
+    HWND hwnd = hwnd_of(window);
+    HDC context = open_context(hwnd);
+    if (!context) return;
     if (source.width <= 0 || source.height <= 0) return;
     if (source.pixels.size() < static_cast<size_t>(source.width) * source.height) return;
     // The part of the target inside the client area with source pixels behind it.
-    Rect area = intersect(target, client_rect_of(open_paint.hwnd));
+    Rect area = intersect(target, client_rect_of(hwnd));
     const Rect source_area{target.left - source_corner.x, target.top - source_corner.y,
                            target.left - source_corner.x + source.width,
                            target.top - source_corner.y + source.height};
@@ -77,16 +91,23 @@ void win32_paint_from(WindowHandle window, const Surface& source, Point source_c
     const int32_t x = source_corner.x + (area.left - target.left);
     const int32_t y = source_corner.y + (area.top - target.top);
     const BITMAPINFO info = top_down_header(source);
-    SetDIBitsToDevice(open_paint.paint.hdc, area.left, area.top, static_cast<DWORD>(width),
+    SetDIBitsToDevice(context, area.left, area.top, static_cast<DWORD>(width),
                       static_cast<DWORD>(height), x, source.height - y - height, 0,
                       static_cast<UINT>(source.height), source.pixels.data(), &info,
                       DIB_RGB_COLORS);
 }
 
 void win32_end_paint(WindowHandle window) {
-    if (open_paint.hwnd != hwnd_of(window)) return;
-    if (open_paint.paint.hdc) EndPaint(open_paint.hwnd, &open_paint.paint);
-    open_paint = OpenPaint{};
+    HWND hwnd = hwnd_of(window);
+    PAINTSTRUCT paint{};
+    {
+        std::lock_guard guard(paint_mutex);
+        auto it = open_paints().find(hwnd);
+        if (it == open_paints().end()) return;
+        paint = it->second;
+        open_paints().erase(it);
+    }
+    EndPaint(hwnd, &paint);
 }
 
 }  // namespace platform::win32

@@ -8,6 +8,11 @@
 // Typed characters reach the runtime as Latin-1 bytes; one Latin-1 has no byte for is not
 // delivered.
 //
+// The runtime never destroys a window itself: it sends WM_DESTROY, and the quit that follows
+// ends the thread's loop. The loop then destroys the thread's windows, while the thread is
+// whole; left to the system, they would be destroyed in the thread's exit, after its
+// thread-local state is gone, and Wine was seen to crash there.
+//
 // Threads: creation, showing, the default procedure and the native procedure run on the
 // window's own thread; window_data and set_window_data on any thread (the slot is the
 // system's, read and written whole).
@@ -44,7 +49,18 @@ LRESULT CALLBACK native_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
 
 std::wstring class_name_of(const std::string& name) { return wide_of_latin1(name); }
 
+BOOL CALLBACK destroy_if_ours(HWND hwnd, LPARAM) {
+    if (GetWindowLongPtrW(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(native_procedure))
+        return TRUE;
+    // The runtime has seen its WM_DESTROY already; what the destruction sends is the system's.
+    SetWindowLongPtrW(hwnd, PROCEDURE_SLOT, 0);
+    DestroyWindow(hwnd);
+    return TRUE;
+}
+
 }  // namespace
+
+void destroy_thread_windows() { EnumThreadWindows(GetCurrentThreadId(), destroy_if_ours, 0); }
 
 bool win32_register_class(const WindowClass& window_class) {
     if (!window_class.procedure) {
