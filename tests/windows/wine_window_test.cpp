@@ -143,6 +143,20 @@ protected:
         return why;
     }
 
+    // The program's first screen, once the window shows it: the headless one of the same start.
+    platform::Surface first_screen() {
+        lab_test::LabRun reference;
+        std::string why;
+        if (!lab_test::start_laboratory(reference, why)) {
+            ADD_FAILURE() << why;
+            return {};
+        }
+        platform::Surface expected = lab_test::screen(reference);
+        lab_test::stop_laboratory(reference);
+        EXPECT_EQ(wait_for_screen(expected), "") << "the first screen";
+        return screen();
+    }
+
     int screen_x(int32_t x) const { return where.outer.x + where.client_x + x; }
     int screen_y(int32_t y) const { return where.outer.y + where.client_y + y; }
     void click_at(int32_t x, int32_t y) { lumivar_test::click(probe, screen_x(x), screen_y(y)); }
@@ -264,6 +278,8 @@ Band band_of(const std::vector<bool>& rows) {
 }
 
 TEST_F(WineLab, TheSystemMenuEndsWithTheSixEntries) {
+    const platform::Surface before = first_screen();
+    ASSERT_FALSE(before.pixels.empty());
     const Window menu = open_system_menu();
     ASSERT_NE(menu, None) << "no system menu";
     const lumivar_test::Geometry size = lumivar_test::geometry_of(probe, menu);
@@ -297,22 +313,16 @@ TEST_F(WineLab, TheSystemMenuEndsWithTheSixEntries) {
     EXPECT_GT(size.height - entries[0].bottom, 6) << "no separator below the four entries";
     lumivar_test::press_key(probe, XK_Escape);
     lumivar_test::press_key(probe, XK_Escape);
+    // What the menu covered is painted again from the page, rows counted right.
+    EXPECT_EQ(wait_for_screen(before), "") << "after the menu closed";
     EXPECT_TRUE(is_running(process));
 }
 
 TEST_F(WineLab, SaveImageAsFromTheSystemMenuWritesTheWindowThroughTheSaveDialog) {
     const std::filesystem::path chosen = folder.path / "saved" / "shot";
     std::filesystem::create_directories(chosen.parent_path());
-    ASSERT_EQ(wait_for_screen([&] {
-                  lab_test::LabRun reference;
-                  std::string why;
-                  lab_test::start_laboratory(reference, why);
-                  platform::Surface s = lab_test::screen(reference);
-                  lab_test::stop_laboratory(reference);
-                  return s;
-              }()),
-              "");
-    const platform::Surface shown = screen();
+    const platform::Surface shown = first_screen();
+    ASSERT_FALSE(shown.pixels.empty());
     // From the end: the separator is passed over, then 7", 4.5", 2" and "Save image as...".
     ASSERT_NO_FATAL_FAILURE(choose_from_the_end(4));
     const Window dialog = wait_for_focused_dialog(SAVE_DIALOG_TITLE);
@@ -326,11 +336,12 @@ TEST_F(WineLab, SaveImageAsFromTheSystemMenuWritesTheWindowThroughTheSaveDialog)
     EXPECT_EQ(bmp_matches(saved.string(), shown), "");
     EXPECT_TRUE(wait_until([&] { return find_other_window(probe, SAVE_DIALOG_TITLE, {window}) == None; }))
         << "the dialog stayed";
+    EXPECT_EQ(wait_for_screen(shown), "") << "after the dialog closed";
     EXPECT_TRUE(is_running(process));
 }
 
 TEST_F(WineLab, CancellingThePrintDialogLeavesTheWindowAsItWas) {
-    const platform::Surface before = screen();
+    const platform::Surface before = first_screen();
     ASSERT_FALSE(before.pixels.empty());
     // 2" wide: three entries up from the end.
     ASSERT_NO_FATAL_FAILURE(choose_from_the_end(3));
