@@ -46,12 +46,15 @@ std::vector<std::unique_ptr<NativeWindow>>& all_windows() {
     return *windows;
 }
 
-thread_local std::unique_ptr<ThreadQueue> this_queue;
+// A plain pointer, freed by end_thread_queue: a thread_local with a destructor is not safe with
+// mingw-w64's emulated TLS (see last_error.cpp). A thread that ends without end_thread_queue
+// (one not started by start_thread) leaves its queue behind.
+thread_local ThreadQueue* this_queue = nullptr;
 
 // The caller holds the core mutex.
 ThreadQueue& own_queue() {
     if (!this_queue) {
-        this_queue = std::make_unique<ThreadQueue>();
+        this_queue = new ThreadQueue;
         this_queue->wake = make_queue_wake();
     }
     return *this_queue;
@@ -160,7 +163,7 @@ intptr_t send_to_window(WindowHandle window, uint32_t message, uintptr_t wparam,
     std::unique_lock guard(core_mutex());
     ThreadQueue* queue = window->queue;
     if (!queue) return 0;
-    if (queue == this_queue.get()) {
+    if (queue == this_queue) {
         guard.unlock();
         return window->procedure(window, message, wparam, lparam);
     }
@@ -222,7 +225,8 @@ void end_thread_queue() {
         this_queue->sent.clear();
         sends_answered().notify_all();
         close_queue_wake(this_queue->wake);
-        this_queue.reset();
+        delete this_queue;
+        this_queue = nullptr;
     }
     for (NativeWindow* window : windows) {
         if (window->release_backend_state) window->release_backend_state(window);
