@@ -7,19 +7,28 @@ namespace platform {
 
 extern const Backend HEADLESS_BACKEND;
 #ifdef _WIN32
+#ifdef LUMIVAR_WIN32_BACKEND
 extern const Backend WIN32_BACKEND;
+#endif
 #else
 extern const Backend X11_BACKEND;
 #endif
 
-// The desktop backend of this system; LUMIVAR_PLATFORM may name it too ("win32", "x11").
-static const Backend& desktop_backend() {
+namespace {
+
+const Backend& desktop_backend() {
 #ifdef _WIN32
+#ifdef LUMIVAR_WIN32_BACKEND
     return WIN32_BACKEND;
+#else
+    return HEADLESS_BACKEND;
+#endif
 #else
     return X11_BACKEND;
 #endif
 }
+
+}  // namespace
 
 const Backend& backend() {
     static const Backend& chosen = [] () -> const Backend& {
