@@ -18,6 +18,7 @@
 #include "lab/sample_pictures/sample_pictures.h"
 #include "platform/messages.h"
 #include "support/xvfb_server.h"
+#include "windows/private_cups.h"
 #include "windows/wine_program.h"
 
 namespace {
@@ -104,8 +105,31 @@ int64_t bytes_of(const std::filesystem::path& path) {
     return error ? -1 : static_cast<int64_t>(size);
 }
 
+// One printing server for the whole run, the default destination of the programs under test.
+PrivateCups* printing = nullptr;
+std::string printing_problem;
+
 class WineLab : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        if (!skip_reason().empty() || printing) return;
+        printing = new PrivateCups;
+        if (start_private_cups(*printing, printing_problem)) {
+            setenv("CUPS_SERVER", printing->socket.c_str(), 1);
+        } else {
+            stop_private_cups(*printing);
+            delete printing;
+            printing = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        if (!printing) return;
+        stop_private_cups(*printing);
+        delete printing;
+        printing = nullptr;
+        unsetenv("CUPS_SERVER");
+    }
+
     lab_test::PictureFolder folder{"wine"};
     Probe probe;
     LabProcess process;
@@ -345,15 +369,37 @@ TEST_F(WineLab, CancellingThePrintDialogLeavesTheWindowAsItWas) {
     ASSERT_FALSE(before.pixels.empty());
     // 2" wide: three entries up from the end.
     ASSERT_NO_FATAL_FAILURE(choose_from_the_end(3));
+    if (!printing) GTEST_SKIP() << "no printing server: " << printing_problem;
     const Window dialog = wait_for_focused_dialog(PRINT_DIALOG_TITLE);
-    if (dialog == None) {
-        // Without any printer the program asks for none and shows no dialog.
-        GTEST_SKIP() << "no print dialog: Wine finds no printer here";
-    }
+    ASSERT_NE(dialog, None) << "no focused print dialog";
     lumivar_test::press_key(probe, XK_Escape);
     EXPECT_TRUE(wait_until([&] { return find_other_window(probe, PRINT_DIALOG_TITLE, {window}) == None; }))
         << "the dialog stayed";
     EXPECT_EQ(wait_for_screen(before), "");
+    EXPECT_TRUE(is_running(process));
+}
+
+TEST_F(WineLab, PrintingFromTheSystemMenuSendsOnePageToTheDefaultPrinter) {
+    if (!printing) GTEST_SKIP() << "no printing server: " << printing_problem;
+    std::filesystem::remove(printing->printed_file);
+    ASSERT_FALSE(first_screen().pixels.empty());
+    // 7" wide: the last entry.
+    ASSERT_NO_FATAL_FAILURE(choose_from_the_end(1));
+    ASSERT_NE(wait_for_focused_dialog(PRINT_DIALOG_TITLE), None) << "no focused print dialog";
+    lumivar_test::press_key(probe, XK_Return);
+    std::string page;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            std::ifstream in(printing->printed_file, std::ios::binary);
+            page.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return page.find("%%EOF") != std::string::npos;
+        },
+        milliseconds(30000)))
+        << "nothing printed: " << page.size() << " bytes";
+    EXPECT_EQ(page.rfind("%!PS", 0), 0u) << "not a PostScript job";
+    EXPECT_NE(page.find("Windows Ostel"), std::string::npos) << "the job has not the document's name";
+    EXPECT_NE(page.find("%%Page: 1"), std::string::npos);
+    EXPECT_EQ(page.find("%%Page: 2"), std::string::npos) << "more than one page";
     EXPECT_TRUE(is_running(process));
 }
 
