@@ -40,9 +40,14 @@ windows: deps
 	@cmake --build --preset windows -j $(JOBS)
 	@scripts/check-windows-exe build/windows
 
-test-windows: windows
+# First what needs no display, without one; then the Win32 backend's own tests in a private
+# Xvfb; then the desktop tests of the Win32 window, Linux programs that drive the exe under Wine
+# in an Xvfb of their own (label "wine" of the Linux build).
+test-windows: windows build
 	@env -u DISPLAY ctest --preset windows
-	@ctest --preset windows-desktop
+	@scripts/with-xvfb ctest --preset windows-desktop
+	@LUMIVAR_WINDOWS_EXE=$(CURDIR)/build/windows/lumivar.exe LUMIVAR_WINDOWS_BUILD_DIR=$(CURDIR)/build/windows \
+	  ctest --preset release -L wine
 	@scripts/wine-host stop
 
 dist-windows: windows
