@@ -276,6 +276,24 @@ TEST_F(WineLab, AltF4EndsTheProgramWithZero) {
     EXPECT_EQ(lab_test::wait_lab_program(process, milliseconds(10000)), 0);
 }
 
+TEST_F(WineLab, F10OpensTheSystemMenuAndEscClosesItWithoutEndingTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(activate());
+    lumivar_test::press_key(probe, XK_F10);
+    Window menu = None;
+    // F10 only selects the menu; Down opens it.
+    std::this_thread::sleep_for(milliseconds(200));
+    lumivar_test::press_key(probe, XK_Down);
+    EXPECT_TRUE(wait_until([&] { return (menu = find_other_window(probe, "", {window})) != None; },
+                           SCREEN_TIMEOUT))
+        << "no system menu after F10";
+    lumivar_test::press_key(probe, XK_Escape);
+    lumivar_test::press_key(probe, XK_Escape);
+    EXPECT_TRUE(wait_until([&] { return find_other_window(probe, "", {window}) == None; }, SCREEN_TIMEOUT))
+        << "the menu stayed";
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(is_running(process)) << "the Esc that closed the menu ended the program";
+}
+
 // The highlighted entry, as the rows of the menu that change when the highlight moves.
 struct Band {
     int top = -1;
