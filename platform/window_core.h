@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/wait_source.h"
 
 namespace platform {
 
@@ -46,11 +47,12 @@ std::optional<WindowClass> find_window_class(const std::string& name);
 NativeWindow* new_native_window(const WindowCreation& creation, Size client);
 
 // Message queue of the calling thread.
-int queue_wake_fd();  // readable when something arrived for this thread
 bool take_message(Message& message);  // runs sent messages; false when nothing is queued now
-void wait_for_messages(int extra_fd);  // until the wake fd or extra_fd is readable
-// The same, watching one more descriptor; true when that one is readable (or closed).
-bool wait_for_messages_or(int extra_fd, int watched_fd);
+// Until something arrives for this thread or extra (the backend's event source) is ready. On
+// Windows the thread's own window messages end the wait too.
+void wait_for_messages(WaitSource extra);
+// The same, watching one more source; true when that one is ready (or, for a descriptor, closed).
+bool wait_for_messages_or(WaitSource extra, WaitSource watched);
 void post_message(const Message& message);  // to the window's thread; dropped if it has ended
 void post_input_first(const Message& message);  // to the calling thread, ahead of all others
 void post_quit(int32_t exit_code);
