@@ -27,6 +27,8 @@ struct ThreadQueue {
     std::optional<int32_t> quit_code;
     std::vector<NativeWindow*> windows;
     int wake_fd = -1;
+    // The earliest repaint that take_message held back, for the wait that follows.
+    std::optional<std::chrono::steady_clock::time_point> paint_due;
 };
 
 namespace {
@@ -129,11 +131,17 @@ bool take_message(Message& message) {
         queue.quit_code.reset();
         return true;
     }
+    queue.paint_due.reset();
+    const auto now = std::chrono::steady_clock::now();
     for (NativeWindow* window : queue.windows) {
-        if (window->invalid && !window->painting) {
+        if (!window->invalid || window->painting) continue;
+        const auto due = std::min(window->foreign_request + window->paint_settle,
+                                  window->first_request + PAINT_LATEST);
+        if (window->paint_settle.count() == 0 || now >= due) {
             message = Message{window, WM_PAINT, 0, 0, -1};
             return true;
         }
+        queue.paint_due = queue.paint_due ? std::min(*queue.paint_due, due) : due;
     }
     return false;
 }
@@ -141,10 +149,22 @@ bool take_message(Message& message) {
 void wait_for_messages(int extra_fd) { wait_for_messages_or(extra_fd, -1); }
 
 bool wait_for_messages_or(int extra_fd, int watched_fd) {
-    const int wake_fd = queue_wake_fd();
+    int wake_fd = -1;
+    int timeout_ms = -1;
+    {
+        std::lock_guard guard(core_mutex());
+        ThreadQueue& queue = own_queue();
+        wake_fd = queue.wake_fd;
+        if (queue.paint_due) {
+            const auto left = *queue.paint_due - std::chrono::steady_clock::now();
+            // Rounded up, so that the wait does not end just before the repaint is due.
+            timeout_ms = static_cast<int>(std::max<int64_t>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        }
+    }
     // A negative descriptor is skipped by poll.
     pollfd fds[3] = {{wake_fd, POLLIN, 0}, {extra_fd, POLLIN, 0}, {watched_fd, POLLIN, 0}};
-    while (poll(fds, 3, -1) < 0) {
+    while (poll(fds, 3, timeout_ms) < 0) {
     }
     uint64_t count = 0;
     if (fds[0].revents & POLLIN) [[maybe_unused]] ssize_t n = read(wake_fd, &count, sizeof count);
@@ -205,8 +225,14 @@ void mark_invalid(WindowHandle window, const Rect* area) {
     const Rect all{0, 0, window->client.width, window->client.height};
     const Rect part = area ? intersect(*area, all) : all;
     if (is_empty(part)) return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool newly = !window->invalid;
+    if (newly) window->first_request = now;
+    if (window->queue != this_queue.get()) window->foreign_request = now;
     window->invalid = unite(window->invalid.value_or(Rect{}), part);
-    wake(*window->queue);
+    // An area already invalid has its paint coming: the owning thread computes when from the
+    // times above, so only the first request needs to wake it.
+    if (newly) wake(*window->queue);
 }
 
 Rect take_invalid(WindowHandle window) {

@@ -206,6 +206,7 @@ WindowHandle x11_create_window(const WindowCreation& c) {
     w->gc = XCreateGC(d, w->id, 0, nullptr);
     XSetGraphicsExposures(d, w->gc, False);
     create_paint_buffer(*w);
+    native->paint_settle = PAINT_SETTLE;
     t->by_id[w->id] = w;
     ++t->windows;
     native->backend_state = w;
