@@ -23,6 +23,7 @@
 
 #include "desktop/lab_program.h"
 #include "integration/lab_checks.h"
+#include "lab/decompose/decompose_versions.h"
 #include "lab/sample_pictures/sample_pictures.h"
 #include "platform/text/text.h"
 #include "support/x11_probe.h"
@@ -166,7 +167,7 @@ void report(benchmark::State& state, const char* mode, const Figures& f) {
     auto put = [&](const std::string& name, const std::vector<double>& v) {
         state.counters[name + "_med_us"] = median(v) * 1000;
         state.counters[name + "_max_us"] = maximum(v) * 1000;
-        std::printf("%-9s %-12s median %5.2f ms  max %5.2f ms  (%zu:%s)\n", mode, name.c_str(),
+        std::printf("%-13s %-8s median %5.2f ms  max %5.2f ms  (%zu:%s)\n", mode, name.c_str(),
                     median(v), maximum(v), v.size(), list(v).c_str());
     };
     put("first", f.first_screen);
@@ -181,7 +182,20 @@ void report(benchmark::State& state, const char* mode, const Figures& f) {
     std::fflush(stdout);
 }
 
+// The name of the version the program runs: the one asked for, or the one chosen for the CPU.
+std::optional<std::string> version_run(const char* simd) {
+    for (const lab::DecomposeVersion& v : lab::decompose_versions())
+        if (simd && v.supported && std::string(v.name) == simd) return v.name;
+    if (simd) return std::nullopt;
+    std::string widest;
+    for (const lab::DecomposeVersion& v : lab::decompose_versions())
+        if (v.supported) widest = v.name;
+    return widest;
+}
+
 void shown_time(benchmark::State& state, const char* simd) {
+    const std::optional<std::string> version = version_run(simd);
+    if (!version) return state.SkipWithError("this CPU does not run the version asked for");
     if (!lumivar_test::shared_xvfb()) return state.SkipWithError("no Xvfb");
     Probe probe;
     if (!open_probe(probe)) return state.SkipWithError("no X connection");
@@ -195,7 +209,8 @@ void shown_time(benchmark::State& state, const char* simd) {
     const FigureReader reader;
     const milliseconds pause(env_number("LUMIVAR_BENCH_PAUSE_MS", 300));
     const int starts = std::max(1, env_number("LUMIVAR_BENCH_STARTS", 10));
-    const char* mode = simd ? simd : "chosen";
+    const std::string mode_name = simd ? *version : "chosen:" + *version;
+    const char* mode = mode_name.c_str();
 
     for (auto _ : state) {
         Figures f;
@@ -232,6 +247,7 @@ void shown_time(benchmark::State& state, const char* simd) {
         state.SetIterationTime(median(all) / 1000.0);
         report(state, mode, f);
     }
+    state.SetLabel(*version);
     close_probe(probe);
 }
 
