@@ -21,7 +21,7 @@ bench: deps
 	@scripts/install-deps --bench
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
-	@scripts/run-benchmarks build/bench
+	@scripts/run-benchmarks build/bench $(BENCH)
 
 fuzz: deps
 	@cmake --preset fuzz >/dev/null

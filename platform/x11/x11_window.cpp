@@ -222,6 +222,7 @@ WindowHandle x11_create_window(const WindowCreation& c) {
         return nullptr;
     }
     create_paint_buffer(*w);
+    native->paint_settle = PAINT_SETTLE;
     t->by_id[w->id] = w;
     ++t->windows;
     native->backend_state = w;

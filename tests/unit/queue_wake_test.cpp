@@ -19,7 +19,7 @@ bool returns_within(std::chrono::milliseconds bound, platform::QueueWake wake) {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> returned = done->get_future();
     std::thread([wake, done] {
-        platform::wait_queue_wake(wake, platform::NO_WAIT_SOURCE, platform::NO_WAIT_SOURCE);
+        platform::wait_queue_wake(wake, platform::NO_WAIT_SOURCE, platform::NO_WAIT_SOURCE, -1);
         done->set_value();
     }).detach();
     return returned.wait_for(bound) == std::future_status::ready;
@@ -32,7 +32,7 @@ TEST(QueueWake, ARaiseFromAnotherThreadEndsTheWaitAndIsTakenByIt) {
         std::this_thread::sleep_for(20ms);
         platform::raise_queue_wake(wake);
     });
-    EXPECT_FALSE(platform::wait_queue_wake(wake, platform::NO_WAIT_SOURCE, platform::NO_WAIT_SOURCE));
+    EXPECT_FALSE(platform::wait_queue_wake(wake, platform::NO_WAIT_SOURCE, platform::NO_WAIT_SOURCE, -1));
     raiser.join();
     // The raise was consumed: a second wait sleeps until raised again.
     EXPECT_FALSE(returns_within(200ms, wake));
