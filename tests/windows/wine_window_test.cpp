@@ -458,7 +458,7 @@ TEST(WineFatal, ADrawingOperationWithoutAWindowShowsTheErrorBoxAndEndsWithZero) 
     lumivar_test::close_probe(probe);
 }
 
-TEST(WineUntitled, TheFrameDragsTheWindowAndTheClientAreaDoesNot) {
+TEST(WineUntitled, TheFrameDragsTheWindowTheClientAreaDoesNotAndTakesDoubleClicks) {
     if (const std::string why = skip_reason(); !why.empty()) GTEST_SKIP() << why;
     const std::string program = windows_build_file("tests/untitled_window_program.exe");
     if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";
@@ -509,8 +509,22 @@ TEST(WineUntitled, TheFrameDragsTheWindowAndTheClientAreaDoesNot) {
         },
         SCREEN_TIMEOUT))
         << "the window is at (" << now.x << ", " << now.y << ")";
+    // The program fills the window red on a double click, and only then.
+    constexpr uint32_t RED = 0xC82828;
+    auto centre = [&] {
+        const std::vector<uint32_t> p = lumivar_test::read_pixels(probe, window, frame + 150, frame + 100, 1, 1);
+        return p.empty() ? 0u : p[0] & 0xFFFFFF;
+    };
     lumivar_test::click(probe, now.x + frame + 150, now.y + frame + 100);
     wait_until([&] { return focused_window(probe) == window; }, SCREEN_TIMEOUT);
+    std::this_thread::sleep_for(milliseconds(600));  // longer than a double click
+    lumivar_test::click(probe, now.x + frame + 150, now.y + frame + 100);
+    std::this_thread::sleep_for(milliseconds(600));
+    EXPECT_NE(centre(), RED) << "two clicks far apart in time made a double click";
+    lumivar_test::click(probe, now.x + frame + 150, now.y + frame + 100);
+    lumivar_test::click(probe, now.x + frame + 150, now.y + frame + 100);
+    EXPECT_TRUE(wait_until([&] { return centre() == RED; }, SCREEN_TIMEOUT))
+        << "no double click: the centre is " << std::hex << centre();
     lumivar_test::press_key(probe, XK_Escape);
     EXPECT_EQ(lab_test::wait_lab_program(process, milliseconds(10000)), 0);
     lumivar_test::close_probe(probe);
