@@ -33,6 +33,7 @@ struct PrintState {
     HGLOBAL names = nullptr;     // DEVNAMES of the last choice
     HDC context = nullptr;       // the context PrintDlgW made for it, until a page uses it
     std::string context_printer;
+    DWORD flags = 0;             // what the last dialog returned, without PD_RETURNDEFAULT
 };
 
 PrintState& print_state() {
@@ -70,6 +71,7 @@ void keep_choice(PrintState& state, const PRINTDLGW& dialog) {
     state.names = dialog.hDevNames;
     state.context = dialog.hDC;
     state.context_printer = printer_name_of(dialog.hDevNames);
+    state.flags = dialog.Flags & ~static_cast<DWORD>(PD_RETURNDEFAULT);
 }
 
 std::optional<PrinterSettings> run_print_dialog(DWORD flags) {
@@ -78,10 +80,12 @@ std::optional<PrinterSettings> run_print_dialog(DWORD flags) {
     dialog.lStructSize = sizeof dialog;
     dialog.Flags = flags | PD_RETURNDC;
     // The default printer is asked for with no handles given: the dialog refuses it otherwise.
+    // The dialog itself opens as the last one closed: its printer, settings and flags.
     if (!(flags & PD_RETURNDEFAULT)) {
         std::lock_guard guard(state.mutex);
         dialog.hDevMode = state.settings;
         dialog.hDevNames = state.names;
+        dialog.Flags |= state.flags;
     }
     if (!PrintDlgW(&dialog)) {
         if (const DWORD code = CommDlgExtendedError(); code != 0)

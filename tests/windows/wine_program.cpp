@@ -27,13 +27,50 @@ bool in_timing_area(int32_t x, int32_t y) {
            y < TIMING_AREA.bottom;
 }
 
-std::string wine_runner() {
+std::string source_script(const char* name) {
     const char* source = std::getenv("LUMIVAR_SOURCE_DIR");
-    if (source) {
-        const std::string runner = std::string(source) + "/scripts/wine-run";
-        if (access(runner.c_str(), X_OK) == 0) return runner;
+    if (!source) return "";
+    const std::string script = std::string(source) + "/scripts/" + name;
+    return access(script.c_str(), X_OK) == 0 ? script : "";
+}
+
+std::string wine_runner() {
+    const std::string runner = source_script("wine-run");
+    return runner.empty() ? "wine" : runner;
+}
+
+void stop_wine_server() {
+    if (std::system("wineserver -k >/dev/null 2>&1") != 0) {
+        // No server was running.
     }
-    return "wine";
+}
+
+// The desktop tests' own Wine prefix and server. Wine's desktop belongs to the server and takes
+// the screen size of the first program that the server started: a server left by programs
+// without a display (the Windows unit tests), or by an X server that has gone, would shrink the
+// window to a 1024 x 768 screen. So this process makes the prefix (once, before any timing),
+// ends the server that it has, and lets its own first program start a fresh one on this
+// process's X server; the server is ended again at exit.
+void prepare_wine_host() {
+    static const bool prepared = [] {
+        if (!std::getenv("LUMIVAR_WINE_KEEP_PREFIX")) {
+            const char* build = std::getenv("LUMIVAR_BUILD_DIR");
+            const std::string prefix =
+                std::string(build ? build : std::filesystem::temp_directory_path().string()) +
+                "/wine-desktop";
+            setenv("WINEPREFIX", prefix.c_str(), 1);
+        }
+        if (const std::string host = source_script("wine-host"); !host.empty()) {
+            const std::string start = "'" + host + "' start >/dev/null 2>&1";
+            if (std::system(start.c_str()) != 0) {
+                // The first program reports what is wrong.
+            }
+        }
+        stop_wine_server();
+        std::atexit(stop_wine_server);
+        return true;
+    }();
+    (void)prepared;
 }
 
 }  // namespace
@@ -53,6 +90,7 @@ std::string windows_build_file(const std::string& relative) {
 bool start_wine_program(LabProcess& process, const std::string& program,
                         const std::filesystem::path& folder, std::string& why,
                         const std::vector<std::string>& extra_environment) {
+    prepare_wine_host();
     std::vector<std::string> owned = extra_environment;
     std::vector<char*> env;
     for (char** e = environ; *e; ++e)

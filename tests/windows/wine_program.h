@@ -26,7 +26,9 @@ std::string windows_program_path();
 std::string windows_build_file(const std::string& relative);
 
 // Starts the program under Wine with the folder as its working directory, on the desktop
-// backend, with the extra environment entries ("NAME=value") given.
+// backend, with the extra environment entries ("NAME=value") given. The Wine prefix is the
+// desktop tests' own, $LUMIVAR_BUILD_DIR/wine-desktop ($WINEPREFIX as it is when
+// LUMIVAR_WINE_KEEP_PREFIX is set); its server is started afresh by this process.
 bool start_wine_program(LabProcess& process, const std::string& program,
                         const std::filesystem::path& folder, std::string& why,
                         const std::vector<std::string>& extra_environment = {});

@@ -18,6 +18,7 @@
 #include "lab/sample_pictures/sample_pictures.h"
 #include "platform/messages.h"
 #include "support/xvfb_server.h"
+#include "windows/private_cups.h"
 #include "windows/wine_program.h"
 
 namespace {
@@ -104,8 +105,31 @@ int64_t bytes_of(const std::filesystem::path& path) {
     return error ? -1 : static_cast<int64_t>(size);
 }
 
+// One printing server for the whole run, the default destination of the programs under test.
+PrivateCups* printing = nullptr;
+std::string printing_problem;
+
 class WineLab : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        if (!skip_reason().empty() || printing) return;
+        printing = new PrivateCups;
+        if (start_private_cups(*printing, printing_problem)) {
+            setenv("CUPS_SERVER", printing->socket.c_str(), 1);
+        } else {
+            stop_private_cups(*printing);
+            delete printing;
+            printing = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        if (!printing) return;
+        stop_private_cups(*printing);
+        delete printing;
+        printing = nullptr;
+        unsetenv("CUPS_SERVER");
+    }
+
     lab_test::PictureFolder folder{"wine"};
     Probe probe;
     LabProcess process;
@@ -252,6 +276,24 @@ TEST_F(WineLab, AltF4EndsTheProgramWithZero) {
     EXPECT_EQ(lab_test::wait_lab_program(process, milliseconds(10000)), 0);
 }
 
+TEST_F(WineLab, F10OpensTheSystemMenuAndEscClosesItWithoutEndingTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(activate());
+    lumivar_test::press_key(probe, XK_F10);
+    Window menu = None;
+    // F10 only selects the menu; Down opens it.
+    std::this_thread::sleep_for(milliseconds(200));
+    lumivar_test::press_key(probe, XK_Down);
+    EXPECT_TRUE(wait_until([&] { return (menu = find_other_window(probe, "", {window})) != None; },
+                           SCREEN_TIMEOUT))
+        << "no system menu after F10";
+    lumivar_test::press_key(probe, XK_Escape);
+    lumivar_test::press_key(probe, XK_Escape);
+    EXPECT_TRUE(wait_until([&] { return find_other_window(probe, "", {window}) == None; }, SCREEN_TIMEOUT))
+        << "the menu stayed";
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(is_running(process)) << "the Esc that closed the menu ended the program";
+}
+
 // The highlighted entry, as the rows of the menu that change when the highlight moves.
 struct Band {
     int top = -1;
@@ -345,15 +387,37 @@ TEST_F(WineLab, CancellingThePrintDialogLeavesTheWindowAsItWas) {
     ASSERT_FALSE(before.pixels.empty());
     // 2" wide: three entries up from the end.
     ASSERT_NO_FATAL_FAILURE(choose_from_the_end(3));
+    if (!printing) GTEST_SKIP() << "no printing server: " << printing_problem;
     const Window dialog = wait_for_focused_dialog(PRINT_DIALOG_TITLE);
-    if (dialog == None) {
-        // Without any printer the program asks for none and shows no dialog.
-        GTEST_SKIP() << "no print dialog: Wine finds no printer here";
-    }
+    ASSERT_NE(dialog, None) << "no focused print dialog";
     lumivar_test::press_key(probe, XK_Escape);
     EXPECT_TRUE(wait_until([&] { return find_other_window(probe, PRINT_DIALOG_TITLE, {window}) == None; }))
         << "the dialog stayed";
     EXPECT_EQ(wait_for_screen(before), "");
+    EXPECT_TRUE(is_running(process));
+}
+
+TEST_F(WineLab, PrintingFromTheSystemMenuSendsOnePageToTheDefaultPrinter) {
+    if (!printing) GTEST_SKIP() << "no printing server: " << printing_problem;
+    std::filesystem::remove(printing->printed_file);
+    ASSERT_FALSE(first_screen().pixels.empty());
+    // 7" wide: the last entry.
+    ASSERT_NO_FATAL_FAILURE(choose_from_the_end(1));
+    ASSERT_NE(wait_for_focused_dialog(PRINT_DIALOG_TITLE), None) << "no focused print dialog";
+    lumivar_test::press_key(probe, XK_Return);
+    std::string page;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            std::ifstream in(printing->printed_file, std::ios::binary);
+            page.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return page.find("%%EOF") != std::string::npos;
+        },
+        milliseconds(30000)))
+        << "nothing printed: " << page.size() << " bytes";
+    EXPECT_EQ(page.rfind("%!PS", 0), 0u) << "not a PostScript job";
+    EXPECT_NE(page.find("Windows Ostel"), std::string::npos) << "the job has not the document's name";
+    EXPECT_NE(page.find("%%Page: 1"), std::string::npos);
+    EXPECT_EQ(page.find("%%Page: 2"), std::string::npos) << "more than one page";
     EXPECT_TRUE(is_running(process));
 }
 
