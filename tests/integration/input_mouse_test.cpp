@@ -156,8 +156,10 @@ TEST_F(Mouse, AHandlerRemovedWhileItsMessagesKeepArrivingStopsBeingCalled) {
 }
 
 std::atomic<int> slow_presses{0};
+// Slow enough that the presses are still queued when close_window comes, even on a loaded
+// machine where posting them takes a while.
 void slow_press(int32_t, int32_t) {
-    std::this_thread::sleep_for(100us);
+    std::this_thread::sleep_for(1ms);
     ++slow_presses;
 }
 

@@ -1,7 +1,7 @@
 // A program with one untitled 300 x 200 window at (100, 100): its frame acts as its caption.
 // A double click with the left button fills the window red. Ends with 0 on Esc. The Wine
 // desktop tests drag it by its frame and double-click it.
-#include "runtime/lumivar.h"
+#include <lumivar/lumivar.h>
 
 namespace {
 
