@@ -69,15 +69,26 @@ struct FileDialogRequest {
     bool confirm_overwrite = false;     // save: the user confirms replacing a file
 };
 
+// A sheet of paper and where the printable area begins on it, in millimetres. A zero size means
+// the printing system did not say; the page is then US Letter.
+struct Paper {
+    std::string name;  // the printing system's name for it ("iso_a4_210x297mm"); may be empty
+    double width_mm = 0;
+    double height_mm = 0;
+    double left_margin_mm = 0;  // the printable area's origin, from the sheet's top-left corner
+    double top_margin_mm = 0;
+};
+
 struct PrinterSettings {
     std::string printer;         // the printer's name, as the printing system knows it
     int32_t dots_per_inch_x = 0;
     int32_t dots_per_inch_y = 0;
     bool can_copy_bitmaps = true;
+    Paper paper;  // what a page is laid out on
 };
 
-// One printed page, in printer pixels: an optional heading in the runtime's font and an optional
-// picture stretched into a rectangle.
+// One printed page, in printer pixels from the printable area's origin: an optional heading in the
+// runtime's font and an optional picture stretched into a rectangle.
 struct PrintPage {
     std::string document_name;
     PrinterSettings printer;

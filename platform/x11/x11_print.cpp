@@ -3,7 +3,10 @@
 // chosen destination, titled with the document name. A destination with an instance is named
 // "printer/instance", as the printing system's own tools write it.
 //
-// Not yet: the job's own options (paper, copies, colour); the destination's defaults apply.
+// The page is laid out on the destination's default paper, which the job names, and the job asks
+// for no scaling, so that the picture is printed at exactly its width.
+//
+// Not yet: copies and colour; the destination's defaults apply.
 // Asking for a destination's details (its resolution) is a request to the server, which for a
 // printer found on the network but not set up as a queue asks the printer itself: the window
 // thread waits for that answer.
@@ -30,37 +33,102 @@ std::string name_of(const cups_dest_t& dest) {
 
 // The destination's default resolution as its details give it (for a queue with a driver, the
 // driver's default); nullopt when it has none.
-std::optional<Size> default_resolution_of(cups_dest_t& dest) {
-    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, &dest);
-    if (!info) return std::nullopt;
-    std::optional<Size> dpi;
-    if (ipp_attribute_t* attribute =
-            cupsFindDestDefault(CUPS_HTTP_DEFAULT, &dest, info, "printer-resolution")) {
-        if (ippGetValueTag(attribute) == IPP_TAG_RESOLUTION) {
-            int down = 0;
-            ipp_res_t units = IPP_RES_PER_INCH;
-            const int across = ippGetResolution(attribute, 0, &down, &units);
-            const std::string text = std::to_string(across) + "x" + std::to_string(down) +
-                                     (units == IPP_RES_PER_CM ? "dpcm" : "dpi");
-            dpi = resolution_of(text);
+std::optional<Size> default_resolution_of(cups_dest_t& dest, cups_dinfo_t* info) {
+    ipp_attribute_t* attribute =
+        cupsFindDestDefault(CUPS_HTTP_DEFAULT, &dest, info, "printer-resolution");
+    if (!attribute || ippGetValueTag(attribute) != IPP_TAG_RESOLUTION) return std::nullopt;
+    int down = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    const int across = ippGetResolution(attribute, 0, &down, &units);
+    return resolution_of(std::to_string(across) + "x" + std::to_string(down) +
+                         (units == IPP_RES_PER_CM ? "dpcm" : "dpi"));
+}
+
+constexpr double HUNDREDTHS_PER_MM = 100;
+
+// A paper by its name: the size and margins the destination gives for it, or the standard size
+// with no margins when the destination does not know the name.
+std::optional<Paper> paper_named(cups_dest_t& dest, cups_dinfo_t* info, const std::string& name) {
+    Paper paper;
+    paper.name = name;
+    cups_size_t size{};
+    if (info && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, &dest, info, name.c_str(),
+                                       CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+        paper.width_mm = size.width / HUNDREDTHS_PER_MM;
+        paper.height_mm = size.length / HUNDREDTHS_PER_MM;
+        paper.left_margin_mm = size.left / HUNDREDTHS_PER_MM;
+        paper.top_margin_mm = size.top / HUNDREDTHS_PER_MM;
+        return paper;
+    }
+    pwg_media_t* standard = pwgMediaForPWG(name.c_str());
+    if (!standard) standard = pwgMediaForPPD(name.c_str());
+    if (!standard) standard = pwgMediaForLegacy(name.c_str());
+    if (!standard) return std::nullopt;
+    paper.width_mm = standard->width / HUNDREDTHS_PER_MM;
+    paper.height_mm = standard->length / HUNDREDTHS_PER_MM;
+    return paper;
+}
+
+int integer_member(ipp_t* collection, const char* name) {
+    ipp_attribute_t* a = ippFindAttribute(collection, name, IPP_TAG_INTEGER);
+    return a ? ippGetInteger(a, 0) : 0;
+}
+
+// A paper given as a collection (size and margins), as some queues give their default instead of
+// a name.
+std::optional<Paper> paper_of_collection(ipp_attribute_t* attribute) {
+    if (!attribute || ippGetValueTag(attribute) != IPP_TAG_BEGIN_COLLECTION) return std::nullopt;
+    ipp_t* media = ippGetCollection(attribute, 0);
+    ipp_attribute_t* size_attribute = ippFindAttribute(media, "media-size", IPP_TAG_BEGIN_COLLECTION);
+    if (!size_attribute) return std::nullopt;
+    ipp_t* size = ippGetCollection(size_attribute, 0);
+    const int width = integer_member(size, "x-dimension");
+    const int length = integer_member(size, "y-dimension");
+    if (width <= 0 || length <= 0) return std::nullopt;
+    Paper paper;
+    if (pwg_media_t* standard = pwgMediaForSize(width, length)) paper.name = standard->pwg;
+    paper.width_mm = width / HUNDREDTHS_PER_MM;
+    paper.height_mm = length / HUNDREDTHS_PER_MM;
+    paper.left_margin_mm = integer_member(media, "media-left-margin") / HUNDREDTHS_PER_MM;
+    paper.top_margin_mm = integer_member(media, "media-top-margin") / HUNDREDTHS_PER_MM;
+    return paper;
+}
+
+// The paper a job gets when it names none: the user's or the instance's own choice, else the
+// destination's default. Asked by name first: cupsGetDestMediaDefault answers Letter for some
+// A4 queues.
+Paper default_paper_of(cups_dest_t& dest, cups_dinfo_t* info) {
+    if (const char* chosen = cupsGetOption("media", dest.num_options, dest.options)) {
+        if (std::optional<Paper> paper = paper_named(dest, info, chosen)) return *paper;
+    }
+    if (!info) return {};
+    if (ipp_attribute_t* a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, &dest, info, "media")) {
+        const char* name = ippGetString(a, 0, nullptr);
+        if (name && *name) {
+            if (std::optional<Paper> paper = paper_named(dest, info, name)) return *paper;
         }
     }
-    cupsFreeDestInfo(info);
-    return dpi;
+    if (std::optional<Paper> paper = paper_of_collection(
+            cupsFindDestDefault(CUPS_HTTP_DEFAULT, &dest, info, "media-col")))
+        return *paper;
+    return {};
 }
 
 PrinterSettings settings_of(cups_dest_t& dest) {
     PrinterSettings settings;
     settings.printer = name_of(dest);
+    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, &dest);
     // An instance or the user's own options may set a resolution; the destination's details
     // give its default otherwise.
     std::optional<Size> dpi;
     if (const char* value = cupsGetOption("printer-resolution", dest.num_options, dest.options))
         dpi = resolution_of(value);
-    if (!dpi) dpi = default_resolution_of(dest);
+    if (!dpi && info) dpi = default_resolution_of(dest, info);
     settings.dots_per_inch_x = dpi ? dpi->width : FALLBACK_DOTS_PER_INCH;
     settings.dots_per_inch_y = dpi ? dpi->height : FALLBACK_DOTS_PER_INCH;
     settings.can_copy_bitmaps = true;
+    settings.paper = default_paper_of(dest, info);
+    if (info) cupsFreeDestInfo(info);
     return settings;
 }
 
@@ -94,11 +162,30 @@ bool parse_number(std::string_view text, int32_t& value) {
     return error == std::errc() && end == text.data() + text.size() && value > 0;
 }
 
+// The destination's options with the job's paper, and no scaling: the page is already the
+// paper's size, and the printing system would otherwise fit it to the printable area.
+struct JobOptions {
+    int count = 0;
+    cups_option_t* list = nullptr;
+    JobOptions(const cups_dest_t& dest, const Paper& paper) {
+        for (int i = 0; i < dest.num_options; ++i)
+            count = cupsAddOption(dest.options[i].name, dest.options[i].value, count, &list);
+        if (!paper.name.empty()) count = cupsAddOption("media", paper.name.c_str(), count, &list);
+        count = cupsAddOption("print-scaling", "none", count, &list);
+        count = cupsAddOption("fit-to-page", "false", count, &list);
+    }
+    ~JobOptions() { cupsFreeOptions(count, list); }
+    JobOptions(const JobOptions&) = delete;
+    JobOptions& operator=(const JobOptions&) = delete;
+};
+
 // Streams the document into a job made for it; the job is cancelled when the document does not
 // get through whole, so that no part of a page is printed.
-bool submit_pdf(const cups_dest_t& dest, const std::string& title, const std::string& pdf) {
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest.name, title.c_str(), dest.num_options,
-                                  dest.options);
+bool submit_pdf(const cups_dest_t& dest, const Paper& paper, const std::string& title,
+                const std::string& pdf) {
+    const JobOptions options(dest, paper);
+    const int job =
+        cupsCreateJob(CUPS_HTTP_DEFAULT, dest.name, title.c_str(), options.count, options.list);
     if (job == 0) {
         set_last_error(std::string("The print job could not be created: ") + cupsLastErrorString());
         return false;
@@ -177,7 +264,7 @@ bool x11_print_page(const PrintPage& page) {
         set_last_error("The page could not be rendered for printing.");
         return false;
     }
-    return submit_pdf(*destination.dest, page.document_name, *pdf);
+    return submit_pdf(*destination.dest, page.printer.paper, page.document_name, *pdf);
 }
 
 }  // namespace platform::x11

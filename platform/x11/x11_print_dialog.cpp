@@ -1,7 +1,7 @@
 // The print dialog: a zenity list of the printers with one of them selected; the printer the
 // user confirms is zenity's answer.
 //
-// Not yet: the printer's own options (paper, copies); the page is always one Letter page.
+// Not yet: the printer's own options (paper, copies): the page goes on the printer's default paper.
 //
 // Threads: any thread; nothing is shared.
 #include <algorithm>

@@ -122,7 +122,7 @@ TEST_F(SavePrint, ACancelledSaveDialogWritesNothing) {
 
 TEST_F(SavePrint, PrintingWithoutATitleHasNoHeadingAndKeepsProportionsOnUnevenPrinters) {
     open_lab_window(false, true, "");
-    const platform::PrinterSettings uneven{"wide", 300, 600, true};
+    const platform::PrinterSettings uneven{"wide", 300, 600, true, {}};
     headless::script_printers(uneven, {uneven});
     headless::choose_system_command(handle(), CMD_PRINT_2IN);
     ASSERT_TRUE(settle());
@@ -140,7 +140,7 @@ TEST_F(SavePrint, PrintingWithoutATitleHasNoHeadingAndKeepsProportionsOnUnevenPr
 
 TEST_F(SavePrint, APrinterThatCannotTakeBitmapsGetsTheHeadingOnlyAndAFailedJobPrintsNothing) {
     open_lab_window();
-    const platform::PrinterSettings text_only{"text", 600, 600, false};
+    const platform::PrinterSettings text_only{"text", 600, 600, false, {}};
     headless::script_printers(text_only, {text_only, text_only});
     const size_t before = headless::print_jobs().size();
     headless::choose_system_command(handle(), CMD_PRINT_7IN);
@@ -161,8 +161,8 @@ TEST_F(SavePrint, APrinterThatCannotTakeBitmapsGetsTheHeadingOnlyAndAFailedJobPr
 TEST_F(SavePrint, TheDialogOpensOnTheDefaultPrinterFirstAndOnTheLastChoiceLater) {
     print_setup.printer.reset();
     open_lab_window();
-    const platform::PrinterSettings office{"office", 600, 600, true};
-    const platform::PrinterSettings lab{"lab", 600, 600, true};
+    const platform::PrinterSettings office{"office", 600, 600, true, {}};
+    const platform::PrinterSettings lab{"lab", 600, 600, true, {}};
     headless::script_printers(office, {lab, std::nullopt});
     headless::choose_system_command(handle(), CMD_PRINT_2IN);
     headless::choose_system_command(handle(), CMD_PRINT_2IN);

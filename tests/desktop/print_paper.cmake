@@ -1,0 +1,9 @@
+# Printing from the runtime's window on the X11 backend into a printing server of the test's own
+# (cupsd with A4 and Letter queues), the pages measured as the printer gets them.
+include(${PROJECT_SOURCE_DIR}/tests/support/desktop_support.cmake)
+find_package(Cups REQUIRED)
+lumivar_test(NAME print_paper_test LABELS desktop threads
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/print_paper_test.cpp
+          ${PROJECT_SOURCE_DIR}/tests/support/cups_server.cpp
+  LIBS lumivar_runtime lumivar_desktop_support Cups::Cups)
+set_tests_properties(print_paper_test PROPERTIES TIMEOUT 300)
