@@ -74,6 +74,7 @@ struct X11Window {
     LastPress last_press;
     uint32_t x_buttons = 0;  // MK_XBUTTON1/2 while held: the core state has no bits for them
     bool keys_down[256] = {};
+    bool shift_down = false;  // at the last key event, for the keys Shift changes the meaning of
     bool dragging = false;
     Point drag_offset;  // the pointer's place in the window while dragging it
 };
@@ -122,7 +123,8 @@ std::string utf8_of_latin1(const std::string& text);
 void start_drag(X11Window& w, const XButtonEvent& press);
 
 // x11_system_menu.cpp
-void run_system_menu(X11Window& w);
+// At the screen point given (a right click), or under the window's corner (the keyboard).
+void run_system_menu(X11Window& w, std::optional<Point> at);
 
 // x11_dialogs.cpp
 std::optional<std::string> x11_choose_file_to_open(const FileDialogRequest& request);

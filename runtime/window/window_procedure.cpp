@@ -59,6 +59,13 @@ void on_close(platform::WindowHandle window) {
     std::_Exit(0);
 }
 
+bool handles_right_button(const WindowRecord& record) {
+    for (uint32_t message : {platform::WM_RBUTTONDOWN, platform::WM_RBUTTONUP, platform::WM_RBUTTONDBLCLK})
+        if (record.mouse_handlers[message - platform::WM_MOUSEMOVE].load(std::memory_order_acquire))
+            return true;
+    return false;
+}
+
 void run_system_command(platform::WindowHandle window, uint32_t command) {
     switch (command) {
         case CMD_SAVE_IMAGE: save_window_as_bitmap(window); break;
@@ -100,6 +107,11 @@ intptr_t window_procedure(platform::WindowHandle window, uint32_t message, uintp
             return b.default_procedure(window, message, wparam, lparam);
         }
         case WM_LBUTTONDBLCLK: return 1;
+        case WM_CONTEXTMENU:
+            // A program that handles the right button has its own use for a right click.
+            if (lparam != CONTEXT_MENU_FROM_KEYBOARD && record && handles_right_button(*record))
+                return 0;
+            return b.default_procedure(window, message, wparam, lparam);
         default: return b.default_procedure(window, message, wparam, lparam);
     }
 }

@@ -116,6 +116,30 @@ TEST(RuntimeOnX11, ClicksReachTheHandlersWithClientCoordinates) {
     EXPECT_EQ(presses, 2);
 }
 
+std::atomic<int> right_releases{0};
+void on_right_release(int32_t, int32_t) { ++right_releases; }
+
+TEST(RuntimeOnX11, ARightClickOpensTheSystemMenuOnlyWhereTheProgramDoesNotHandleTheButton) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    click(d.probe, d.at.x + 100, d.at.y + 100, 3);
+    ASSERT_NE(wait_for_window(d.probe, platform::x11::SYSTEM_MENU_NAME), 0u);
+    press_key(d.probe, XK_Escape);
+    ASSERT_TRUE(wait_until([&] { return find_window(d.probe, platform::x11::SYSTEM_MENU_NAME) == None; }));
+
+    set_mouse_handler(WM_RBUTTONUP, on_right_release);
+    click(d.probe, d.at.x + 100, d.at.y + 100, 3);
+    ASSERT_TRUE(wait_until([] { return right_releases == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(find_window(d.probe, platform::x11::SYSTEM_MENU_NAME), None);
+    // The keys still open it.
+    focus(d.probe, d.window);
+    press_key(d.probe, XK_F10, {XK_Shift_L});
+    ASSERT_NE(wait_for_window(d.probe, platform::x11::SYSTEM_MENU_NAME), 0u);
+    press_key(d.probe, XK_Escape);
+    EXPECT_TRUE(wait_until([&] { return find_window(d.probe, platform::x11::SYSTEM_MENU_NAME) == None; }));
+}
+
 TEST(RuntimeOnX11, TypedKeysArriveAsTheirBytes) {
     Desktop d;
     ASSERT_NE(d.window, 0u);
