@@ -142,8 +142,10 @@ struct Backend {
 
     // Printing; a backend without it leaves these null and print commands end silently.
     std::optional<PrinterSettings> (*default_printer)();
-    // The print dialog, preset to a printer; nullopt when cancelled or when it fails.
-    std::optional<PrinterSettings> (*choose_printer)(const PrinterSettings& preset);
+    // The print dialog, preset to a printer and titled for the command that asks; nullopt when
+    // cancelled or when it fails.
+    std::optional<PrinterSettings> (*choose_printer)(const PrinterSettings& preset,
+                                                     const std::string& title);
     // Prints one page as a job of its own; false when the job cannot be started.
     bool (*print_page)(const PrintPage& page);
 };

@@ -126,6 +126,10 @@ void start_drag(X11Window& w, const XButtonEvent& press);
 // At the screen point given (a right click), or under the window's corner (the keyboard).
 void run_system_menu(X11Window& w, std::optional<Point> at);
 
+// x11_dialog_owner.cpp: the X window the calling thread's dialogs are transient for; none on a
+// thread without windows.
+std::optional<unsigned long> dialog_owner();
+
 // x11_dialogs.cpp
 std::optional<std::string> x11_choose_file_to_open(const FileDialogRequest& request);
 std::optional<std::string> x11_choose_file_to_save(const FileDialogRequest& request);

@@ -1,11 +1,13 @@
-// The desktop portal's file chooser over D-Bus (GDBus), with no owner window and one filter. The
+// The desktop portal's file chooser over D-Bus (GDBus), with one filter. The
 // request's Response signal is subscribed before the call, on the path the portal derives from
 // our unique name and a fresh token; the answer's first URI becomes a path. The user may take as
 // long as they like; a portal that leaves the bus, or a bus that closes, counts as a cancel. If the
 // asking thread's windows close meanwhile, the request is closed and the answer is a cancel.
 // Saving leaves the question about replacing a file to the portal, which always asks it.
 //
-// Not yet: an owner window, a starting folder or name, more than one filter.
+// The dialog stays above the asking thread's window (parent_window), not modal.
+//
+// Not yet: a starting folder or name, more than one filter.
 //
 // Threads: any thread. Each call has a connection and a GMainContext of its own, pushed as the
 // thread's default for the call, so the GDBus worker thread hands every callback below to the
@@ -20,6 +22,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -282,6 +285,15 @@ void run_until_ended(GMainContext* context, Wait& w) {
     }
 }
 
+// The portal's name for the window its dialog stays above ("x11:<hex id>"); empty for none.
+std::string parent_window() {
+    const std::optional<unsigned long> owner = dialog_owner();
+    if (!owner) return "";
+    char id[32];
+    std::snprintf(id, sizeof id, "x11:%lx", *owner);
+    return id;
+}
+
 std::optional<std::string> unique_name_element(GDBusConnection* bus) {
     const gchar* unique = g_dbus_connection_get_unique_name(bus);
     if (!unique || unique[0] != ':') return std::nullopt;
@@ -313,7 +325,8 @@ PortalAnswer ask_portal(GMainContext* context, GDBusConnection* bus,
     // that never answers the call itself, never the user's answer.
     g_dbus_connection_call(bus, PORTAL_NAME, PORTAL_PATH, CHOOSER_INTERFACE,
                            save ? "SaveFile" : "OpenFile",
-                           g_variant_new("(ss@a{sv})", "", save ? "Save as" : "Open",
+                           g_variant_new("(ss@a{sv})", parent_window().c_str(),
+                                         save ? "Save as" : "Open",
                                          chooser_options(request, token)),
                            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable,
                            on_call_done, &w);

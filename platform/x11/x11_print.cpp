@@ -242,15 +242,29 @@ std::optional<PrinterSettings> x11_default_printer() {
     return settings;
 }
 
-std::optional<PrinterSettings> x11_choose_printer(const PrinterSettings& preset) {
+std::optional<PrinterSettings> x11_choose_printer(const PrinterSettings& preset,
+                                                  const std::string& title) {
     const Destinations destinations;
-    std::vector<std::string> names;
-    for (int i = 0; i < destinations.count; ++i) names.push_back(name_of(destinations.list[i]));
-    const std::optional<std::string> chosen = choose_printer_name(names, preset.printer);
+    std::vector<PrinterSettings> settings;
+    std::vector<PrinterChoice> choices;
+    for (int i = 0; i < destinations.count; ++i) {
+        settings.push_back(settings_of(destinations.list[i]));
+        choices.push_back({settings.back().printer, paper_label(settings.back().paper)});
+    }
+    const std::optional<std::string> chosen = choose_printer_name(choices, preset.printer, title);
     if (!chosen) return std::nullopt;
-    for (int i = 0; i < destinations.count; ++i)
-        if (names[static_cast<size_t>(i)] == *chosen) return settings_of(destinations.list[i]);
+    for (const PrinterSettings& s : settings)
+        if (s.printer == *chosen) return s;
     return std::nullopt;
+}
+
+std::string common_paper_name(const Paper& paper) {
+    const pwg_media_t* standard =
+        pwgMediaForSize(static_cast<int>(std::lround(paper.width_mm * HUNDREDTHS_PER_MM)),
+                        static_cast<int>(std::lround(paper.height_mm * HUNDREDTHS_PER_MM)));
+    // For a size outside its tables the printing system makes up a "custom_" record.
+    if (!standard || !standard->ppd || std::string_view(standard->pwg).starts_with("custom_")) return "";
+    return standard->ppd;
 }
 
 bool x11_print_page(const PrintPage& page) {

@@ -1,12 +1,20 @@
 // Threads: see print_window.h.
 #include "runtime/image/print_window.h"
 
+#include <cstdio>
+
 #include "runtime/image/save_bitmap.h"
 #include "runtime/window/window_registry.h"
 
 namespace lumivar {
 
 PrintSetup print_setup;
+
+std::string print_dialog_title(double width_inches) {
+    char width[32];
+    std::snprintf(width, sizeof width, "%g", width_inches);
+    return std::string("Print ") + width + "\" wide";
+}
 
 void print_window(platform::WindowHandle window, double width_inches) {
     const platform::Backend& b = platform::backend();
@@ -15,7 +23,8 @@ void print_window(platform::WindowHandle window, double width_inches) {
         print_setup.printer = b.default_printer();
         if (!print_setup.printer) return;
     }
-    const std::optional<platform::PrinterSettings> chosen = b.choose_printer(*print_setup.printer);
+    const std::optional<platform::PrinterSettings> chosen =
+        b.choose_printer(*print_setup.printer, print_dialog_title(width_inches));
     if (!chosen) return;
     print_setup.printer = chosen;
 

@@ -5,6 +5,7 @@
 // this command only. The dialogs run before the window lock is taken, the copy and the job under it.
 #pragma once
 #include <optional>
+#include <string>
 
 #include "platform/backend.h"
 
@@ -19,6 +20,9 @@ struct PrintSetup {
     std::optional<platform::PrinterSettings> printer;
 };
 extern PrintSetup print_setup;
+
+// The print dialog's title for a printed width: "Print 4.5\" wide".
+std::string print_dialog_title(double width_inches);
 
 void print_window(platform::WindowHandle window, double width_inches);
 

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/backend.h"
+#include "platform/x11/x11_zenity.h"
 #include "support/fake_zenity.h"
 
 namespace platform {
@@ -77,6 +79,37 @@ TEST(X11Dialogs, CancelAndMissingProgramGiveNoPath) {
     setenv("PATH", "/nonexistent", 1);
     EXPECT_FALSE(X11_BACKEND.choose_file_to_save(bitmap_request()));
     setenv("PATH", saved.c_str(), 1);
+}
+
+// Two dialogs open at once, as two windows' threads may have them: the second dialog's program
+// must inherit nothing of the first one's pipe, or the first would wait for the second to end.
+TEST(X11Dialogs, ADialogsProgramInheritsNoOtherDialogsPipe) {
+    char pattern[] = "/tmp/lumivar-zenity-fds-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    {
+        std::ofstream script(folder + "/zenity");
+        script << "#!/bin/sh\n"
+                  "if [ \"$1\" = slow ]; then sleep 2; echo slow; exit 0; fi\n"
+                  "for f in /proc/$$/fd/*; do readlink \"$f\"; done | grep -c '^pipe:'\n";
+    }
+    chmod((folder + "/zenity").c_str(), 0755);
+    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder + ":" + saved_path).c_str(), 1);
+
+    // What a dialog's program holds with no other dialog open: its own standard output and
+    // whatever the shell keeps for itself.
+    const std::optional<std::string> alone = platform::x11::run_zenity({"zenity", "fds"}, "dialog");
+    ASSERT_TRUE(alone);
+    std::optional<std::string> first;
+    std::thread other([&] { first = platform::x11::run_zenity({"zenity", "slow"}, "first dialog"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(platform::x11::run_zenity({"zenity", "fds"}, "second dialog"), alone);
+    other.join();
+    EXPECT_EQ(first, std::optional<std::string>("slow"));
+
+    setenv("PATH", saved_path.c_str(), 1);
+    std::remove((folder + "/zenity").c_str());
+    rmdir(folder.c_str());
 }
 
 }  // namespace

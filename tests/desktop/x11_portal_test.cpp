@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "platform/backend.h"
 #include "platform/messages.h"
 #include "platform/window_core.h"
+#include "platform/x11/x11_diagnostics.h"
 #include "support/fake_zenity.h"
 #include "support/xvfb_server.h"
 
@@ -568,6 +570,11 @@ TEST_F(PortalTest, WindowOfTheAskingThreadIsPaintedWhileTheDialogIsOpen) {
     const auto calls = portal->recorded();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(calls[0].window_painted);
+    // The dialog stays above the asking thread's window, without being modal.
+    char parent[32];
+    std::snprintf(parent, sizeof parent, "x11:%lx", platform::x11::window_id(painted_window));
+    EXPECT_EQ(calls[0].parent_window, parent);
+    EXPECT_FALSE(calls[0].modal);
 }
 
 // The window closing while the dialog is open (Esc in the program, say) must not wait for the
@@ -589,6 +596,20 @@ TEST_F(PortalTest, WindowClosingWhileTheDialogIsOpenClosesTheRequest) {
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_NE(closed[0].find("/request/"), std::string::npos) << closed[0];
     EXPECT_NE(closed[0].find(calls[0].handle_token), std::string::npos) << closed[0];
+}
+
+// Where zenity serves, its dialog is attached to the asking thread's window the same way.
+TEST(PortalAbsent, ZenitysDialogIsAttachedToTheAskingThreadsWindow) {
+    ASSERT_NE(asking_thread_window(), nullptr) << "no window: " << X11_BACKEND.last_error_text();
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty());
+    FakeZenity zenity("/from/zenity.bmp", 0);
+    ASSERT_TRUE(X11_BACKEND.choose_file_to_save(bitmap_request()));
+    char attach[48];
+    std::snprintf(attach, sizeof attach, "--attach=0x%lx", platform::x11::window_id(painted_window));
+    const std::vector<std::string> args = zenity.arguments();
+    EXPECT_NE(std::find(args.begin(), args.end(), attach), args.end());
+    EXPECT_EQ(std::find(args.begin(), args.end(), "--modal"), args.end());
 }
 
 }  // namespace

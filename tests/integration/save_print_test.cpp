@@ -165,12 +165,15 @@ TEST_F(SavePrint, TheDialogOpensOnTheDefaultPrinterFirstAndOnTheLastChoiceLater)
     const platform::PrinterSettings lab{"lab", 600, 600, true, {}};
     headless::script_printers(office, {lab, std::nullopt});
     headless::choose_system_command(handle(), CMD_PRINT_2IN);
-    headless::choose_system_command(handle(), CMD_PRINT_2IN);
+    headless::choose_system_command(handle(), CMD_PRINT_4_5IN);
     ASSERT_TRUE(settle());
     const auto presets = headless::print_dialog_presets();
     ASSERT_EQ(presets.size(), 2u);
     EXPECT_EQ(presets[0].printer, "office");
     EXPECT_EQ(presets[1].printer, "lab");
+    // Each dialog says which command it is for.
+    EXPECT_EQ(headless::print_dialog_titles(),
+              (std::vector<std::string>{"Print 2\" wide", "Print 4.5\" wide"}));
 }
 
 TEST_F(SavePrint, WithoutADefaultPrinterNothingIsShown) {
