@@ -85,6 +85,7 @@ struct PrinterSettings {
     int32_t dots_per_inch_y = 0;
     bool can_copy_bitmaps = true;
     Paper paper;  // what a page is laid out on
+    int32_t copies = 1;
 };
 
 // One printed page, in printer pixels from the printable area's origin: an optional heading in the

@@ -157,7 +157,8 @@ struct Wait {
     bool call_failed = false;
     bool abandoned = false;  // the thread's windows closed while the dialog was open
     std::string handle;      // the request's path, as the portal's reply named it
-    std::optional<std::string> path;
+    guint32 response = 2;    // the Response signal's code: 0 done, 1 cancelled, 2 otherwise
+    GVariant* results = nullptr;
 };
 
 void on_response(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -166,20 +167,7 @@ void on_response(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
     if (w.ended) return;
     w.ended = true;
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})"))) return;
-    guint32 response = 2;
-    GVariant* results = nullptr;
-    g_variant_get(parameters, "(u@a{sv})", &response, &results);
-    if (response == 0) {
-        if (GVariant* uris = g_variant_lookup_value(results, "uris", G_VARIANT_TYPE_STRING_ARRAY)) {
-            if (g_variant_n_children(uris) > 0) {
-                const gchar* uri = nullptr;
-                g_variant_get_child(uris, 0, "&s", &uri);
-                w.path = path_of_uri(uri);
-            }
-            g_variant_unref(uris);
-        }
-    }
-    g_variant_unref(results);
+    g_variant_get(parameters, "(u@a{sv})", &w.response, &w.results);
 }
 
 void on_owner_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -303,8 +291,8 @@ std::optional<std::string> unique_name_element(GDBusConnection* bus) {
     return out;
 }
 
-PortalAnswer ask_portal(GMainContext* context, GDBusConnection* bus,
-                        const FileDialogRequest& request, bool save) {
+PortalReply ask_portal(GMainContext* context, GDBusConnection* bus, const char* interface,
+                       const char* method, const PortalArguments& arguments) {
     if (!portal_on_bus(bus)) return {};
     const std::optional<std::string> sender = unique_name_element(bus);
     if (!sender) return {};
@@ -323,13 +311,9 @@ PortalAnswer ask_portal(GMainContext* context, GDBusConnection* bus,
     GCancellable* cancellable = g_cancellable_new();
     // The title matches the other dialog program's; the default call timeout bounds a portal
     // that never answers the call itself, never the user's answer.
-    g_dbus_connection_call(bus, PORTAL_NAME, PORTAL_PATH, CHOOSER_INTERFACE,
-                           save ? "SaveFile" : "OpenFile",
-                           g_variant_new("(ss@a{sv})", parent_window().c_str(),
-                                         save ? "Save as" : "Open",
-                                         chooser_options(request, token)),
-                           G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable,
-                           on_call_done, &w);
+    g_dbus_connection_call(bus, PORTAL_NAME, PORTAL_PATH, interface, method,
+                           arguments(parent_window(), token), G_VARIANT_TYPE("(o)"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable, on_call_done, &w);
     run_until_ended(context, w);
 
     if (!w.call_done) {
@@ -349,23 +333,27 @@ PortalAnswer ask_portal(GMainContext* context, GDBusConnection* bus,
     for (guint id : w.subscriptions) g_dbus_connection_signal_unsubscribe(bus, id);
     g_signal_handler_disconnect(bus, closed);
 
-    PortalAnswer answer;
-    answer.shown = !w.call_failed;
-    if (!w.abandoned) answer.path = w.path;
-    if (answer.path && !save && request.must_exist && access(answer.path->c_str(), R_OK) != 0)
-        answer.path.reset();
-    return answer;
+    PortalReply reply;
+    reply.shown = !w.call_failed;
+    if (!w.abandoned && w.results) {
+        reply.response = w.response;
+        reply.results = w.results;
+    } else if (w.results) {
+        g_variant_unref(w.results);
+    }
+    return reply;
 }
 
 }  // namespace
 
-PortalAnswer portal_choose_file(const FileDialogRequest& request, bool save) {
+PortalReply ask_portal(const char* interface, const char* method,
+                       const PortalArguments& arguments) {
     const std::string address = session_bus_address();
     if (address.empty()) return {};
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     g_main_context_acquire(context);
-    PortalAnswer answer;
+    PortalReply answer;
     GError* error = nullptr;
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
         address.c_str(),
@@ -374,7 +362,7 @@ PortalAnswer portal_choose_file(const FileDialogRequest& request, bool save) {
         nullptr, nullptr, &error);
     g_clear_error(&error);
     if (bus) {
-        answer = ask_portal(context, bus, request, save);
+        answer = ask_portal(context, bus, interface, method, arguments);
         g_dbus_connection_close_sync(bus, nullptr, nullptr);
         g_object_unref(bus);
     }
@@ -384,6 +372,31 @@ PortalAnswer portal_choose_file(const FileDialogRequest& request, bool save) {
     g_main_context_release(context);
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
+    return answer;
+}
+
+PortalAnswer portal_choose_file(const FileDialogRequest& request, bool save) {
+    const PortalReply reply = ask_portal(
+        CHOOSER_INTERFACE, save ? "SaveFile" : "OpenFile",
+        [&](const std::string& parent, const std::string& token) {
+            return g_variant_new("(ss@a{sv})", parent.c_str(), save ? "Save as" : "Open",
+                                 chooser_options(request, token));
+        });
+    PortalAnswer answer;
+    answer.shown = reply.shown;
+    if (reply.results && reply.response == 0) {
+        if (GVariant* uris = g_variant_lookup_value(reply.results, "uris", G_VARIANT_TYPE_STRING_ARRAY)) {
+            if (g_variant_n_children(uris) > 0) {
+                const gchar* uri = nullptr;
+                g_variant_get_child(uris, 0, "&s", &uri);
+                answer.path = path_of_uri(uri);
+            }
+            g_variant_unref(uris);
+        }
+    }
+    if (reply.results) g_variant_unref(reply.results);
+    if (answer.path && !save && request.must_exist && access(answer.path->c_str(), R_OK) != 0)
+        answer.path.reset();
     return answer;
 }
 

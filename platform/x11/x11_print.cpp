@@ -6,7 +6,10 @@
 // The page is laid out on the destination's default paper, which the job names, and the job asks
 // for no scaling, so that the picture is printed at exactly its width.
 //
-// Not yet: copies and colour; the destination's defaults apply.
+// The print dialog is the desktop portal's where one runs (x11_portal_print.cpp), with the
+// paper and copies chosen there, zenity's otherwise (x11_print_dialog.cpp).
+//
+// Not yet: colour; the destination's default applies.
 // Asking for a destination's details (its resolution) is a request to the server, which for a
 // printer found on the network but not set up as a queue asks the printer itself: the window
 // thread waits for that answer.
@@ -20,6 +23,7 @@
 #include <cmath>
 
 #include "platform/last_error.h"
+#include "platform/x11/x11_portal.h"
 #include "platform/x11/x11_print_pdf.h"
 
 namespace platform::x11 {
@@ -167,9 +171,10 @@ bool parse_number(std::string_view text, int32_t& value) {
 struct JobOptions {
     int count = 0;
     cups_option_t* list = nullptr;
-    JobOptions(const cups_dest_t& dest, const Paper& paper) {
+    JobOptions(const cups_dest_t& dest, const Paper& paper, int32_t copies) {
         for (int i = 0; i < dest.num_options; ++i)
             count = cupsAddOption(dest.options[i].name, dest.options[i].value, count, &list);
+        if (copies > 1) count = cupsAddOption("copies", std::to_string(copies).c_str(), count, &list);
         if (!paper.name.empty()) count = cupsAddOption("media", paper.name.c_str(), count, &list);
         count = cupsAddOption("print-scaling", "none", count, &list);
         count = cupsAddOption("fit-to-page", "false", count, &list);
@@ -181,9 +186,9 @@ struct JobOptions {
 
 // Streams the document into a job made for it; the job is cancelled when the document does not
 // get through whole, so that no part of a page is printed.
-bool submit_pdf(const cups_dest_t& dest, const Paper& paper, const std::string& title,
+bool submit_pdf(const cups_dest_t& dest, const PrinterSettings& printer, const std::string& title,
                 const std::string& pdf) {
-    const JobOptions options(dest, paper);
+    const JobOptions options(dest, printer.paper, printer.copies);
     const int job =
         cupsCreateJob(CUPS_HTTP_DEFAULT, dest.name, title.c_str(), options.count, options.list);
     if (job == 0) {
@@ -244,6 +249,9 @@ std::optional<PrinterSettings> x11_default_printer() {
 
 std::optional<PrinterSettings> x11_choose_printer(const PrinterSettings& preset,
                                                   const std::string& title) {
+    // The desktop's own dialog where a portal runs; its cancel is a cancel.
+    if (PortalPrintAnswer portal = portal_choose_printer(preset, title); portal.shown)
+        return portal.settings;
     const Destinations destinations;
     std::vector<PrinterSettings> settings;
     std::vector<PrinterChoice> choices;
@@ -256,6 +264,21 @@ std::optional<PrinterSettings> x11_choose_printer(const PrinterSettings& preset,
     for (const PrinterSettings& s : settings)
         if (s.printer == *chosen) return s;
     return std::nullopt;
+}
+
+std::optional<PrinterSettings> printer_settings_named(const std::string& printer) {
+    const NamedDestination destination(printer);
+    if (!destination.dest) return std::nullopt;
+    return settings_of(*destination.dest);
+}
+
+Paper paper_for_job(const Paper& paper) {
+    Paper out = paper;
+    if (const pwg_media_t* standard =
+            pwgMediaForSize(static_cast<int>(std::lround(paper.width_mm * HUNDREDTHS_PER_MM)),
+                            static_cast<int>(std::lround(paper.height_mm * HUNDREDTHS_PER_MM))))
+        out.name = standard->pwg;
+    return out;
 }
 
 std::string common_paper_name(const Paper& paper) {
@@ -278,7 +301,7 @@ bool x11_print_page(const PrintPage& page) {
         set_last_error("The page could not be rendered for printing.");
         return false;
     }
-    return submit_pdf(*destination.dest, page.printer.paper, page.document_name, *pdf);
+    return submit_pdf(*destination.dest, page.printer, page.document_name, *pdf);
 }
 
 }  // namespace platform::x11

@@ -27,6 +27,13 @@ bool x11_print_page(const PrintPage& page);
 // inch across and down; nullopt for anything else.
 std::optional<Size> resolution_of(std::string_view value);
 
+// A printer of the printing system by name ("printer/instance"), with its defaults; nullopt when
+// it has none of that name.
+std::optional<PrinterSettings> printer_settings_named(const std::string& printer);
+// A paper as a dialog gave it, named as the printing system names it where a name is known for
+// its size ("iso_a5_148x210mm"), so that the job can ask for it.
+Paper paper_for_job(const Paper& paper);
+
 // A printer as the dialog lists it: its name and its paper (paper_label, may be empty).
 struct PrinterChoice {
     std::string name;
