@@ -20,7 +20,9 @@
 #include "runtime/lumivar.h"
 #include "runtime/window/window_registry.h"
 #include "support/cups_server.h"
+#include "support/fake_portal.h"
 #include "support/fake_zenity.h"
+#include "support/private_bus.h"
 #include "support/x11_probe.h"
 #include "support/xvfb_server.h"
 
@@ -136,15 +138,25 @@ protected:
         cupsSetServer(nullptr);
     }
 
+    void run_command(uint32_t command) {
+        platform::backend().send_message(current_window_record().window_handle,
+                                         platform::WM_SYSCOMMAND, command, 0);
+    }
+
     // Runs the print command with the dialog answering the queue; the page the queue printed.
     Gray print(uint32_t command, const char* queue) {
         const std::string output = server->output_of(queue);
         std::remove(output.c_str());
         {
             FakeZenity zenity(queue, 0);
-            platform::backend().send_message(current_window_record().window_handle,
-                                             platform::WM_SYSCOMMAND, command, 0);
+            run_command(command);
         }
+        return printed(queue);
+    }
+
+    // The page the queue printed, once its jobs are done.
+    Gray printed(const char* queue) {
+        const std::string output = server->output_of(queue);
         EXPECT_TRUE(server->wait_until_idle(JOB_WAIT_MS)) << server->log();
         if (access(output.c_str(), R_OK) != 0) {
             ADD_FAILURE() << "nothing was printed on " << queue << "\n" << server->log();
@@ -187,6 +199,53 @@ TEST_F(PrintOnPaper, TheDefaultPrinterBringsItsOwnPaper) {
     EXPECT_NEAR(printer->paper.width_mm, 595 * 25.4 / 72, 0.1);
     EXPECT_NEAR(printer->paper.height_mm, 842 * 25.4 / 72, 0.1);
     EXPECT_EQ(printer->paper.left_margin_mm, 0);
+}
+
+// Where a desktop portal runs, its print dialog chooses printer, paper and copies; the page is
+// printed through the printing system with them.
+TEST_F(PrintOnPaper, ThePortalsDialogChoosesPrinterPaperAndCopies) {
+    test_support::PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty());
+    test_support::FakePortal portal(bus.address);
+    ASSERT_TRUE(portal.owns_name);
+    // A5 is 421 x 595 points in the driver's PPD; the dialog gives it in millimetres.
+    portal.print_results =
+        "{'settings': <{'printer': <'LetterQueue'>, 'n-copies': <'2'>}>,"
+        " 'page-setup': <{'PPDName': <'A5'>, 'Width': <148.0>, 'Height': <210.0>,"
+        " 'MarginLeft': <0.0>, 'MarginTop': <0.0>, 'Orientation': <'portrait'>}>,"
+        " 'token': <uint32 7>}";
+    FakeZenity zenity("A4Queue", 0);
+    const std::string output = server->output_of("LetterQueue");
+    std::remove(output.c_str());
+    run_command(CMD_PRINT_4_5IN);
+    const Gray page = printed("LetterQueue");
+    ASSERT_GT(page.width, 0);
+    EXPECT_NEAR(page.width, 421 * POINT * DPI, 1.0);
+    EXPECT_NEAR(page.height, 595 * POINT * DPI, 1.0);
+    const Box box = dark_box_below(page, 0.96);
+    ASSERT_TRUE(box.found);
+    EXPECT_NEAR(box.left, 0.75, TOLERANCE_INCHES);
+    EXPECT_NEAR(box.top, 1.0, TOLERANCE_INCHES);
+    EXPECT_NEAR(box.width, 4.5, TOLERANCE_INCHES);
+    EXPECT_FALSE(zenity.ran());
+
+    const std::vector<test_support::Call> calls = portal.recorded();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].method, "PreparePrint");
+    EXPECT_EQ(calls[0].title, "Print 4.5\" wide");
+    EXPECT_FALSE(calls[0].modal);
+    EXPECT_EQ(calls[0].parent_window.rfind("x11:", 0), 0u) << calls[0].parent_window;
+    // Preset to the printer chosen last (the default on the first command).
+    EXPECT_NE(calls[0].print_settings.find("'printer'"), std::string::npos) << calls[0].print_settings;
+
+    // A cancel is a cancel: nothing printed, no other dialog.
+    portal.script(test_support::Reply::cancel);
+    std::remove(output.c_str());
+    run_command(CMD_PRINT_2IN);
+    EXPECT_TRUE(server->wait_until_idle(JOB_WAIT_MS));
+    EXPECT_NE(access(output.c_str(), F_OK), 0);
+    EXPECT_FALSE(zenity.ran());
+    EXPECT_EQ(portal.recorded().size(), 2u);
 }
 
 }  // namespace
