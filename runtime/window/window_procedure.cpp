@@ -67,6 +67,9 @@ bool handles_right_button(const WindowRecord& record) {
 }
 
 void run_system_command(platform::WindowHandle window, uint32_t command) {
+    WindowRecord* record = record_of(window);
+    if (!record || record->command_running) return;
+    record->command_running = true;
     switch (command) {
         case CMD_SAVE_IMAGE: save_window_as_bitmap(window); break;
         case CMD_PRINT_2IN: print_window(window, 2.0); break;
@@ -74,6 +77,7 @@ void run_system_command(platform::WindowHandle window, uint32_t command) {
         case CMD_PRINT_7IN: print_window(window, 7.0); break;
         default: break;
     }
+    record->command_running = false;
 }
 
 }  // namespace

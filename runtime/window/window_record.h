@@ -11,6 +11,7 @@
 //   this system the two never draw at once (handlers are installed after the first redraw).
 // - mouse_handlers are single atomic values: written by the application, read by the window thread.
 // - key_queue and key_event are shared with a waiting read_key (key_queue.h).
+// - command_running is the window thread's alone: set while a Save or Print command runs.
 #pragma once
 #include <array>
 #include <atomic>
@@ -54,6 +55,9 @@ struct WindowRecord {
     int32_t text_align_pending = 0;
     std::array<std::atomic<MouseHandler>, MOUSE_MESSAGE_COUNT> mouse_handlers{};
     bool refresh_on_draw = true;
+    // A Save or Print command is running. Its dialog serves the window's messages meanwhile, so
+    // another command could start inside it; one at a time is run, others are dropped.
+    bool command_running = false;
     platform::ReentrantLock lock;
 };
 
