@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +39,10 @@ constexpr const char* CHOOSER_INTERFACE = "org.freedesktop.portal.FileChooser";
 constexpr const char* REQUEST_INTERFACE = "org.freedesktop.portal.Request";
 constexpr const char* BUS_NAME = "org.freedesktop.DBus";
 constexpr const char* BUS_PATH = "/org/freedesktop/DBus";
-// The bus daemon answers its own questions at once; this only bounds a wedged one.
-constexpr int BUS_QUERY_TIMEOUT_MS = 5000;
+// The bus daemon answers its own questions and a connection at once; these only bound a wedged
+// one. The window is served meanwhile.
+constexpr int BUS_QUERY_TIMEOUT_MS = 1000;
+constexpr int CONNECT_TIMEOUT_MS = 2000;
 
 std::atomic<unsigned> next_token{0};
 
@@ -64,34 +67,6 @@ std::string session_bus_address() {
     std::string address = std::string("unix:path=") + escaped;
     g_free(escaped);
     return address;
-}
-
-GVariant* bus_query(GDBusConnection* bus, const char* method, GVariant* args, const char* type) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, BUS_NAME, BUS_PATH, BUS_NAME, method, args,
-                                                  G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE,
-                                                  BUS_QUERY_TIMEOUT_MS, nullptr, &error);
-    g_clear_error(&error);
-    return reply;
-}
-
-bool portal_on_bus(GDBusConnection* bus) {
-    if (GVariant* reply = bus_query(bus, "NameHasOwner", g_variant_new("(s)", PORTAL_NAME), "(b)")) {
-        gboolean owned = FALSE;
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-        if (owned) return true;
-    }
-    GVariant* reply = bus_query(bus, "ListActivatableNames", nullptr, "(as)");
-    if (!reply) return false;
-    bool activatable = false;
-    GVariantIter* names = nullptr;
-    g_variant_get(reply, "(as)", &names);
-    const gchar* name = nullptr;
-    while (g_variant_iter_loop(names, "&s", &name)) activatable = activatable || g_str_equal(name, PORTAL_NAME);
-    g_variant_iter_free(names);
-    g_variant_unref(reply);
-    return activatable;
 }
 
 std::string with_case(const std::string& pattern, int (*change)(int)) {
@@ -250,27 +225,134 @@ bool wait_serving_messages(const std::vector<GPollFD>& fds, int count, gint time
     return served;
 }
 
-// Runs the context, which the caller has acquired, until the wait has ended.
+// One round of the context, which the caller has acquired: waits at most max_wait_ms (-1: as
+// long as the context likes) for its descriptors, serving the thread's windows meanwhile, then
+// dispatches what is ready. False when the thread's windows have closed meanwhile.
+bool iterate_serving_messages(GMainContext* context, std::vector<GPollFD>& fds, gint max_wait_ms) {
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    gint timeout = -1;
+    gint count = 0;
+    for (;;) {
+        count = g_main_context_query(context, priority, &timeout, fds.data(),
+                                     static_cast<gint>(fds.size()));
+        if (count <= static_cast<gint>(fds.size())) break;
+        fds.resize(static_cast<size_t>(count));
+    }
+    if (max_wait_ms >= 0 && (timeout < 0 || timeout > max_wait_ms)) timeout = max_wait_ms;
+    const bool served = timeout == 0 || wait_serving_messages(fds, count, timeout);
+    for (gint i = 0; i < count; ++i) fds[i].revents = 0;
+    g_poll(fds.data(), static_cast<guint>(count), 0);
+    // Every prepare is followed by its check, even when the wait is given up.
+    if (g_main_context_check(context, priority, fds.data(), count)) g_main_context_dispatch(context);
+    return served;
+}
+
+// Runs the context until the wait has ended.
 void run_until_ended(GMainContext* context, Wait& w) {
     std::vector<GPollFD> fds(8);
     while (!w.ended) {
-        gint priority = 0;
-        g_main_context_prepare(context, &priority);
-        gint timeout = -1;
-        gint count = 0;
-        for (;;) {
-            count = g_main_context_query(context, priority, &timeout, fds.data(),
-                                         static_cast<gint>(fds.size()));
-            if (count <= static_cast<gint>(fds.size())) break;
-            fds.resize(static_cast<size_t>(count));
-        }
-        const bool served = timeout == 0 || wait_serving_messages(fds, count, timeout);
-        for (gint i = 0; i < count; ++i) fds[i].revents = 0;
-        g_poll(fds.data(), static_cast<guint>(count), 0);
-        // Every prepare is followed by its check, even when the wait is given up.
-        if (g_main_context_check(context, priority, fds.data(), count)) g_main_context_dispatch(context);
-        if (!served) w.abandoned = w.ended = true;
+        if (!iterate_serving_messages(context, fds, -1)) w.abandoned = w.ended = true;
     }
+}
+
+// Runs the context until done is set or the time is up (false), serving the thread's windows;
+// abandoned is set, and the wait given up, when they close meanwhile.
+bool run_until(GMainContext* context, const bool& done, int timeout_ms, bool& abandoned) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::vector<GPollFD> fds(8);
+    while (!done) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) return false;
+        if (!iterate_serving_messages(context, fds, static_cast<gint>(left.count()))) {
+            abandoned = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+struct QueryWait {
+    bool done = false;
+    GVariant* reply = nullptr;
+};
+
+void on_query_done(GObject* source, GAsyncResult* result, gpointer data) {
+    QueryWait& q = *static_cast<QueryWait*>(data);
+    q.reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+    q.done = true;
+}
+
+// A question to the bus daemon, answered within BUS_QUERY_TIMEOUT_MS while the thread's windows
+// are served; null when it is not.
+GVariant* bus_query(GMainContext* context, GDBusConnection* bus, const char* method,
+                    GVariant* args, const char* type, bool& abandoned) {
+    QueryWait q;
+    g_dbus_connection_call(bus, BUS_NAME, BUS_PATH, BUS_NAME, method, args, G_VARIANT_TYPE(type),
+                           G_DBUS_CALL_FLAGS_NONE, BUS_QUERY_TIMEOUT_MS, nullptr, on_query_done, &q);
+    // The call's own timeout ends it; the callback must have run before q goes.
+    while (!q.done && !abandoned) run_until(context, q.done, BUS_QUERY_TIMEOUT_MS, abandoned);
+    while (!q.done) g_main_context_iteration(context, TRUE);
+    if (abandoned && q.reply) {
+        g_variant_unref(q.reply);
+        q.reply = nullptr;
+    }
+    return q.reply;
+}
+
+bool portal_on_bus(GMainContext* context, GDBusConnection* bus, bool& abandoned) {
+    if (GVariant* reply = bus_query(context, bus, "NameHasOwner",
+                                    g_variant_new("(s)", PORTAL_NAME), "(b)", abandoned)) {
+        gboolean owned = FALSE;
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+        if (owned) return true;
+    }
+    if (abandoned) return false;
+    GVariant* reply = bus_query(context, bus, "ListActivatableNames", nullptr, "(as)", abandoned);
+    if (!reply) return false;
+    bool activatable = false;
+    GVariantIter* names = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    const gchar* name = nullptr;
+    while (g_variant_iter_loop(names, "&s", &name)) activatable = activatable || g_str_equal(name, PORTAL_NAME);
+    g_variant_iter_free(names);
+    g_variant_unref(reply);
+    return activatable;
+}
+
+struct ConnectWait {
+    bool done = false;
+    GDBusConnection* bus = nullptr;
+};
+
+void on_connected(GObject*, GAsyncResult* result, gpointer data) {
+    ConnectWait& c = *static_cast<ConnectWait*>(data);
+    c.bus = g_dbus_connection_new_for_address_finish(result, nullptr);
+    c.done = true;
+}
+
+// The session bus, connected within CONNECT_TIMEOUT_MS while the thread's windows are served;
+// null when it is not (a bus that does not answer is no bus).
+GDBusConnection* connect_serving_messages(GMainContext* context, const std::string& address,
+                                          bool& abandoned) {
+    ConnectWait c;
+    GCancellable* cancellable = g_cancellable_new();
+    g_dbus_connection_new_for_address(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, cancellable, on_connected, &c);
+    if (!run_until(context, c.done, CONNECT_TIMEOUT_MS, abandoned)) g_cancellable_cancel(cancellable);
+    while (!c.done) g_main_context_iteration(context, TRUE);
+    g_object_unref(cancellable);
+    if (abandoned && c.bus) {
+        g_dbus_connection_close_sync(c.bus, nullptr, nullptr);
+        g_object_unref(c.bus);
+        c.bus = nullptr;
+    }
+    return c.bus;
 }
 
 // The portal's name for the window its dialog stays above ("x11:<hex id>"); empty for none.
@@ -293,7 +375,13 @@ std::optional<std::string> unique_name_element(GDBusConnection* bus) {
 
 PortalReply ask_portal(GMainContext* context, GDBusConnection* bus, const char* interface,
                        const char* method, const PortalArguments& arguments) {
-    if (!portal_on_bus(bus)) return {};
+    bool abandoned = false;
+    if (!portal_on_bus(context, bus, abandoned)) {
+        // Windows that closed meanwhile want no other dialog either.
+        PortalReply none;
+        none.shown = abandoned;
+        return none;
+    }
     const std::optional<std::string> sender = unique_name_element(bus);
     if (!sender) return {};
     const std::string token = "lumivar" + std::to_string(getpid()) + "_" +
@@ -354,13 +442,9 @@ PortalReply ask_portal(const char* interface, const char* method,
     g_main_context_push_thread_default(context);
     g_main_context_acquire(context);
     PortalReply answer;
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_clear_error(&error);
+    bool abandoned = false;
+    GDBusConnection* bus = connect_serving_messages(context, address, abandoned);
+    answer.shown = abandoned;
     if (bus) {
         answer = ask_portal(context, bus, interface, method, arguments);
         g_dbus_connection_close_sync(bus, nullptr, nullptr);

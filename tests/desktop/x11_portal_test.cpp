@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,6 +317,42 @@ TEST(PortalAbsent, ZenitysDialogIsAttachedToTheAskingThreadsWindow) {
     const std::vector<std::string> args = zenity.arguments();
     EXPECT_NE(std::find(args.begin(), args.end(), attach), args.end());
     EXPECT_EQ(std::find(args.begin(), args.end(), "--modal"), args.end());
+}
+
+// A bus that takes the connection and never answers is no bus: zenity serves, within the
+// connection's bound, and the asking thread's window is painted while the bus is tried.
+TEST(PortalAbsent, ABusThatNeverAnswersIsNoBusAndTheWindowIsServedMeanwhile) {
+    ASSERT_NE(asking_thread_window(), nullptr) << "no window: " << X11_BACKEND.last_error_text();
+    const std::string folder = make_temp_folder();
+    const std::string socket_path = folder + "/bus";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::snprintf(where.sun_path, sizeof where.sun_path, "%s", socket_path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    const auto saved_address = env("DBUS_SESSION_BUS_ADDRESS");
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket_path).c_str(), 1);
+
+    FakeZenity zenity("/from/zenity.bmp", 0);
+    const int before = paints.load();
+    std::thread invalidator([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        X11_BACKEND.invalidate(painted_window, nullptr);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const auto path = X11_BACKEND.choose_file_to_save(bitmap_request());
+    const auto took = std::chrono::steady_clock::now() - started;
+    invalidator.join();
+    EXPECT_EQ(path, std::optional<std::string>("/from/zenity.bmp"));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_GT(paints.load(), before) << "the window was not served while the bus was tried";
+
+    set_or_unset("DBUS_SESSION_BUS_ADDRESS", saved_address);
+    close(listener);
+    std::remove(socket_path.c_str());
+    rmdir(folder.c_str());
 }
 
 }  // namespace
