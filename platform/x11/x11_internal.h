@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/frame_metrics.h"
@@ -131,6 +132,9 @@ void run_system_menu(X11Window& w, std::optional<Point> at);
 std::optional<unsigned long> dialog_owner();
 
 // x11_dialogs.cpp
+// Each pattern in lower and in upper case, duplicates left out, in order: the dialogs match
+// with case, a request means its patterns without.
+std::vector<std::string> patterns_in_both_cases(const std::vector<std::string>& patterns);
 std::optional<std::string> x11_choose_file_to_open(const FileDialogRequest& request);
 std::optional<std::string> x11_choose_file_to_save(const FileDialogRequest& request);
 

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/x11/x11_internal.h"
@@ -45,6 +46,27 @@ constexpr int BUS_QUERY_TIMEOUT_MS = 1000;
 constexpr int CONNECT_TIMEOUT_MS = 2000;
 
 std::atomic<unsigned> next_token{0};
+
+// Whether the dialogs are the portal's or zenity's is decided once per process, by the first
+// dialog, for the session bus it found: asking the bus again before every dialog costs a
+// connection and two questions, and a bus that did not answer would cost its timeout each time.
+// Another bus (only tests change it) is decided afresh. Guarded by choice_lock, which is never
+// held while the bus is asked.
+enum class DialogChoice { undecided, portal, zenity };
+std::mutex choice_lock;
+std::string choice_address;
+DialogChoice choice = DialogChoice::undecided;
+
+DialogChoice choice_for(const std::string& address) {
+    std::lock_guard guard(choice_lock);
+    return address == choice_address ? choice : DialogChoice::undecided;
+}
+
+void decide(const std::string& address, DialogChoice made) {
+    std::lock_guard guard(choice_lock);
+    choice_address = address;
+    choice = made;
+}
 
 // GVariant strings must be UTF-8; the runtime's texts may be Latin-1.
 std::string utf8(const std::string& text) {
@@ -69,31 +91,13 @@ std::string session_bus_address() {
     return address;
 }
 
-std::string with_case(const std::string& pattern, int (*change)(int)) {
-    std::string out = pattern;
-    for (char& c : out) c = static_cast<char>(change(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// The portal matches globs with case, the request means them without: each goes in both cases.
-std::vector<std::string> glob_patterns(const FileDialogRequest& request) {
-    std::vector<std::string> out;
-    for (const std::string& p : request.patterns) {
-        for (const std::string& variant : {with_case(p, ::tolower), with_case(p, ::toupper)}) {
-            bool seen = false;
-            for (const std::string& s : out) seen = seen || s == variant;
-            if (!seen) out.push_back(variant);
-        }
-    }
-    return out;
-}
-
 GVariant* chooser_options(const FileDialogRequest& request, const std::string& token) {
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(FALSE));
-    const std::vector<std::string> patterns = glob_patterns(request);
+    // The portal matches globs with case, the request means them without.
+    const std::vector<std::string> patterns = patterns_in_both_cases(request.patterns);
     if (!patterns.empty()) {
         GVariantBuilder globs;
         g_variant_builder_init(&globs, G_VARIANT_TYPE("a(us)"));
@@ -373,14 +377,19 @@ std::optional<std::string> unique_name_element(GDBusConnection* bus) {
     return out;
 }
 
-PortalReply ask_portal(GMainContext* context, GDBusConnection* bus, const char* interface,
-                       const char* method, const PortalArguments& arguments) {
+PortalReply ask_portal(GMainContext* context, GDBusConnection* bus, const std::string& address,
+                       const char* interface, const char* method, const PortalArguments& arguments) {
     bool abandoned = false;
-    if (!portal_on_bus(context, bus, abandoned)) {
-        // Windows that closed meanwhile want no other dialog either.
-        PortalReply none;
-        none.shown = abandoned;
-        return none;
+    if (choice_for(address) != DialogChoice::portal) {
+        const bool found = portal_on_bus(context, bus, abandoned);
+        // Windows that closed meanwhile want no other dialog either, and decide nothing.
+        if (abandoned) {
+            PortalReply none;
+            none.shown = true;
+            return none;
+        }
+        decide(address, found ? DialogChoice::portal : DialogChoice::zenity);
+        if (!found) return {};
     }
     const std::optional<std::string> sender = unique_name_element(bus);
     if (!sender) return {};
@@ -437,7 +446,7 @@ PortalReply ask_portal(GMainContext* context, GDBusConnection* bus, const char* 
 PortalReply ask_portal(const char* interface, const char* method,
                        const PortalArguments& arguments) {
     const std::string address = session_bus_address();
-    if (address.empty()) return {};
+    if (address.empty() || choice_for(address) == DialogChoice::zenity) return {};
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     g_main_context_acquire(context);
@@ -445,8 +454,9 @@ PortalReply ask_portal(const char* interface, const char* method,
     bool abandoned = false;
     GDBusConnection* bus = connect_serving_messages(context, address, abandoned);
     answer.shown = abandoned;
+    if (!bus && !abandoned) decide(address, DialogChoice::zenity);
     if (bus) {
-        answer = ask_portal(context, bus, interface, method, arguments);
+        answer = ask_portal(context, bus, address, interface, method, arguments);
         g_dbus_connection_close_sync(bus, nullptr, nullptr);
         g_object_unref(bus);
     }

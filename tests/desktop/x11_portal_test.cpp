@@ -355,4 +355,24 @@ TEST(PortalAbsent, ABusThatNeverAnswersIsNoBusAndTheWindowIsServedMeanwhile) {
     rmdir(folder.c_str());
 }
 
+// The choice between the portal and zenity is made once, by the first dialog: a portal that
+// appears on the same bus later is not asked.
+TEST(PortalAbsent, TheFirstDialogDecidesBetweenPortalAndZenity) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty());
+    {
+        FakeZenity zenity("/from/zenity.bmp", 0);
+        EXPECT_EQ(X11_BACKEND.choose_file_to_open(bitmap_request()),
+                  std::optional<std::string>("/from/zenity.bmp"));
+        EXPECT_TRUE(zenity.ran());
+    }
+    FakePortal portal(bus.address);
+    ASSERT_TRUE(portal.owns_name);
+    FakeZenity zenity("/from/zenity.bmp", 0);
+    EXPECT_EQ(X11_BACKEND.choose_file_to_save(bitmap_request()),
+              std::optional<std::string>("/from/zenity.bmp"));
+    EXPECT_TRUE(zenity.ran());
+    EXPECT_TRUE(portal.recorded().empty());
+}
+
 }  // namespace
