@@ -2,10 +2,13 @@
 // arguments it was given and answers as told: the arguments arrive as an argument vector (no
 // shell), patterns come in both cases, cancelling and a missing program give no path.
 #include <gtest/gtest.h>
+// After GoogleTest: Xlib defines macros that its headers also use as names.
+#include <X11/keysym.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,8 +16,11 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/x11/x11_print.h"
 #include "platform/x11/x11_zenity.h"
 #include "support/fake_zenity.h"
+#include "support/x11_probe.h"
+#include "support/xvfb_server.h"
 
 namespace platform {
 extern const Backend X11_BACKEND;
@@ -110,6 +116,39 @@ TEST(X11Dialogs, ADialogsProgramInheritsNoOtherDialogsPipe) {
     setenv("PATH", saved_path.c_str(), 1);
     std::remove((folder + "/zenity").c_str());
     rmdir(folder.c_str());
+}
+
+// The real zenity on screen: the print dialog is titled for its command, and Return alone prints
+// on the printer filled in.
+TEST(X11PrintDialogOnScreen, ReturnPrintsOnThePrinterFilledIn) {
+    if (std::system("command -v zenity >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zenity";
+    ASSERT_NE(lumivar_test::shared_xvfb(), nullptr);
+    lumivar_test::Probe probe;
+    ASSERT_TRUE(lumivar_test::open_probe(probe));
+    const std::string title = "Print 4.5\" wide";
+    std::optional<std::string> chosen;
+    std::atomic<bool> done{false};
+    std::thread dialog([&] {
+        chosen = platform::x11::choose_printer_name(
+            {{"Office", "A4, 210 x 297 mm"}, {"Home", "Letter, 216 x 279 mm"}}, "Home", title);
+        done = true;
+    });
+    const Window window = lumivar_test::wait_for_window(probe, title, std::chrono::milliseconds(30000));
+    EXPECT_NE(window, 0u) << "no dialog titled " << title;
+    if (window) {
+        lumivar_test::focus(probe, window);
+        // The toolkit takes keys once the dialog is up and focused.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        lumivar_test::press_key(probe, XK_Return);
+        // A dialog that ignores Return is ended, so that the test fails instead of waiting.
+        if (!lumivar_test::wait_until([&] { return done.load(); }, std::chrono::milliseconds(10000))) {
+            XKillClient(probe.display, window);
+            XSync(probe.display, False);
+        }
+    }
+    dialog.join();
+    EXPECT_EQ(chosen, std::optional<std::string>("Home"));
+    lumivar_test::close_probe(probe);
 }
 
 }  // namespace
