@@ -228,6 +228,11 @@ TEST_F(PrintOnPaper, ThePortalsDialogChoosesPrinterPaperAndCopies) {
     EXPECT_NEAR(box.top, 1.0, TOLERANCE_INCHES);
     EXPECT_NEAR(box.width, 4.5, TOLERANCE_INCHES);
     EXPECT_FALSE(zenity.ran());
+    // The copies go to the printer as the job's, not as pages.
+    std::ifstream in(output);
+    std::stringstream job;
+    job << in.rdbuf();
+    EXPECT_NE(job.str().find("numcopies(2)"), std::string::npos);
 
     const std::vector<test_support::Call> calls = portal.recorded();
     ASSERT_EQ(calls.size(), 1u);
