@@ -86,6 +86,9 @@ struct PrinterSettings {
     bool can_copy_bitmaps = true;
     Paper paper;  // what a page is laid out on
     int32_t copies = 1;
+    // Set by a print dialog that prints by itself what the printing system does not know (the
+    // desktop portal's token for a "print to file" choice, say); 0 for none.
+    uint32_t dialog_token = 0;
 };
 
 // One printed page, in printer pixels from the printable area's origin: an optional heading in the

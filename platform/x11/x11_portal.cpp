@@ -15,6 +15,7 @@
 #include "platform/x11/x11_portal.h"
 
 #include <gio/gio.h>
+#include <gio/gunixfdlist.h>
 #include <sys/epoll.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
@@ -174,7 +175,8 @@ guint subscribe_response(Wait& w, const std::string& handle) {
 void on_call_done(GObject* source, GAsyncResult* result, gpointer data) {
     Wait& w = *static_cast<Wait*>(data);
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    GVariant* reply = g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(source),
+                                                                      nullptr, result, &error);
     w.call_done = true;
     if (!reply) {
         g_clear_error(&error);
@@ -378,7 +380,8 @@ std::optional<std::string> unique_name_element(GDBusConnection* bus) {
 }
 
 PortalReply ask_portal(GMainContext* context, GDBusConnection* bus, const std::string& address,
-                       const char* interface, const char* method, const PortalArguments& arguments) {
+                       const char* interface, const char* method, const PortalArguments& arguments,
+                       GUnixFDList* fds) {
     bool abandoned = false;
     if (choice_for(address) != DialogChoice::portal) {
         const bool found = portal_on_bus(context, bus, abandoned);
@@ -408,9 +411,10 @@ PortalReply ask_portal(GMainContext* context, GDBusConnection* bus, const std::s
     GCancellable* cancellable = g_cancellable_new();
     // The title matches the other dialog program's; the default call timeout bounds a portal
     // that never answers the call itself, never the user's answer.
-    g_dbus_connection_call(bus, PORTAL_NAME, PORTAL_PATH, interface, method,
-                           arguments(parent_window(), token), G_VARIANT_TYPE("(o)"),
-                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable, on_call_done, &w);
+    g_dbus_connection_call_with_unix_fd_list(bus, PORTAL_NAME, PORTAL_PATH, interface, method,
+                                             arguments(parent_window(), token),
+                                             G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                                             fds, cancellable, on_call_done, &w);
     run_until_ended(context, w);
 
     if (!w.call_done) {
@@ -444,7 +448,7 @@ PortalReply ask_portal(GMainContext* context, GDBusConnection* bus, const std::s
 }  // namespace
 
 PortalReply ask_portal(const char* interface, const char* method,
-                       const PortalArguments& arguments) {
+                       const PortalArguments& arguments, GUnixFDList* fds) {
     const std::string address = session_bus_address();
     if (address.empty() || choice_for(address) == DialogChoice::zenity) return {};
     GMainContext* context = g_main_context_new();
@@ -456,7 +460,7 @@ PortalReply ask_portal(const char* interface, const char* method,
     answer.shown = abandoned;
     if (!bus && !abandoned) decide(address, DialogChoice::zenity);
     if (bus) {
-        answer = ask_portal(context, bus, address, interface, method, arguments);
+        answer = ask_portal(context, bus, address, interface, method, arguments, fds);
         g_dbus_connection_close_sync(bus, nullptr, nullptr);
         g_object_unref(bus);
     }

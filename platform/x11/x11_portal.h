@@ -36,15 +36,21 @@ struct PortalReply {
 // The call's arguments, given the parent window ("x11:<id>" or empty) and the handle token to
 // put in its options; a floating GVariant.
 using PortalArguments = std::function<GVariant*(const std::string& parent, const std::string& token)>;
-PortalReply ask_portal(const char* interface, const char* method, const PortalArguments& arguments);
+// fds: descriptors the arguments refer to by index (a "h" value), or null.
+PortalReply ask_portal(const char* interface, const char* method, const PortalArguments& arguments,
+                       GUnixFDList* fds = nullptr);
 
 // The portal's print dialog (org.freedesktop.portal.Print, PreparePrint), titled, preset to a
-// printer. shown as above; settings is the printer, paper and copies the user chose, nullopt
-// when cancelled or when the printer chosen is none of the printing system's.
+// printer. shown as above; settings is the printer, paper and copies the user chose (with the
+// dialog's token where the printing system does not know the printer), nullopt when cancelled.
 struct PortalPrintAnswer {
     bool shown = false;
     std::optional<PrinterSettings> settings;
 };
 PortalPrintAnswer portal_choose_printer(const PrinterSettings& preset, const std::string& title);
+
+// Hands the portal a document to print as PreparePrint's token says (for a printer the printing
+// system does not know, such as printing to a file). False when the portal did not take it.
+bool portal_print(const std::string& pdf, uint32_t token, const std::string& title);
 
 }  // namespace platform::x11

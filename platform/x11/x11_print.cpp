@@ -291,6 +291,14 @@ std::string common_paper_name(const Paper& paper) {
 }
 
 bool x11_print_page(const PrintPage& page) {
+    if (page.printer.dialog_token != 0 && !printer_settings_named(page.printer.printer)) {
+        const std::optional<std::string> pdf = render_page_pdf(page);
+        if (!pdf || !portal_print(*pdf, page.printer.dialog_token, page.document_name)) {
+            set_last_error("The page could not be handed to the print dialog.");
+            return false;
+        }
+        return true;
+    }
     const NamedDestination destination(page.printer.printer);
     if (!destination.dest) {
         set_last_error("The printer \"" + page.printer.printer + "\" is not there.");

@@ -253,4 +253,30 @@ TEST_F(PrintOnPaper, ThePortalsDialogChoosesPrinterPaperAndCopies) {
     EXPECT_EQ(portal.recorded().size(), 2u);
 }
 
+// A printer of the dialog's own (printing to a file, say) is none of the printing system's: the
+// portal gets the page itself, through its Print call with the dialog's token.
+TEST_F(PrintOnPaper, ThePortalPrintsWhatThePrintingSystemDoesNotKnow) {
+    test_support::PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty());
+    test_support::FakePortal portal(bus.address);
+    ASSERT_TRUE(portal.owns_name);
+    portal.print_results =
+        "{'settings': <{'printer': <'Print to File'>, 'output-uri': <'file:///tmp/page.pdf'>}>,"
+        " 'page-setup': <{'PPDName': <'A4'>, 'Width': <210.0>, 'Height': <297.0>,"
+        " 'MarginLeft': <0.0>, 'MarginTop': <0.0>}>, 'token': <uint32 42>}";
+    FakeZenity zenity("A4Queue", 0);
+    run_command(CMD_PRINT_7IN);
+    EXPECT_TRUE(server->wait_until_idle(JOB_WAIT_MS));
+    const std::vector<test_support::Call> calls = portal.recorded();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].method, "PreparePrint");
+    EXPECT_EQ(calls[1].method, "Print");
+    EXPECT_EQ(calls[1].print_token, 42u);
+    EXPECT_FALSE(calls[1].modal);
+    EXPECT_EQ(calls[1].document.rfind("%PDF-", 0), 0u) << "no PDF handed over";
+    // The page is the paper the dialog chose: A4 in points.
+    EXPECT_NE(calls[1].document.find("/MediaBox [ 0 0 595.275"), std::string::npos);
+    EXPECT_FALSE(zenity.ran());
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // Threads: see fake_portal.h.
 #include "support/fake_portal.h"
 
+#include <gio/gunixfdlist.h>
+#include <unistd.h>
+
 #include <chrono>
 
 namespace test_support {
@@ -21,6 +24,9 @@ const char* const INTROSPECTION =
     "<method name='PreparePrint'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
     "<arg type='a{sv}' direction='in'/><arg type='a{sv}' direction='in'/>"
     "<arg type='a{sv}' direction='in'/><arg type='o' direction='out'/></method>"
+    "<method name='Print'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+    "<arg type='h' direction='in'/><arg type='a{sv}' direction='in'/>"
+    "<arg type='o' direction='out'/></method>"
     "</interface></node>";
 
 std::string text_of(GVariant* options, const char* key) {
@@ -140,7 +146,20 @@ void FakePortal::on_method(GDBusConnection* bus, const gchar* sender, const gcha
     const gchar* parent = nullptr;
     const gchar* title = nullptr;
     GVariant* options = nullptr;
-    if (print) {
+    if (call.method == "Print") {
+        gint32 index = -1;
+        g_variant_get(parameters, "(&s&sh@a{sv})", &parent, &title, &index, &options);
+        GUnixFDList* fds = g_dbus_message_get_unix_fd_list(g_dbus_method_invocation_get_message(invocation));
+        const int fd = fds ? g_unix_fd_list_get(fds, index, nullptr) : -1;
+        if (fd >= 0) {
+            char buffer[4096];
+            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+                call.document.append(buffer, static_cast<size_t>(n));
+            close(fd);
+        }
+        guint32 token = 0;
+        if (g_variant_lookup(options, "token", "u", &token)) call.print_token = token;
+    } else if (print) {
         GVariant* settings = nullptr;
         GVariant* setup = nullptr;
         g_variant_get(parameters, "(&s&s@a{sv}@a{sv}@a{sv})", &parent, &title, &settings, &setup,

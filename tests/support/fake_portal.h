@@ -1,5 +1,6 @@
 // A fake desktop portal for tests: it owns org.freedesktop.portal.Desktop on a bus (a
-// PrivateBus), serves the FileChooser's OpenFile and SaveFile and the Print portal's PreparePrint,
+// PrivateBus), serves the FileChooser's OpenFile and SaveFile and the Print portal's PreparePrint
+// and Print,
 // records every call and answers as the test scripted it.
 //
 // Threads: the fake portal runs its own GLib loop on a thread of its own; it is asked from the
@@ -41,6 +42,8 @@ struct Call {
     std::string sender;
     bool window_painted = false;  // repaint: what while_open answered
     std::string print_settings;   // PreparePrint: the settings asked with, as GVariant text
+    std::string document;         // Print: the bytes of the document handed over
+    uint32_t print_token = 0;     // Print: the token of its PreparePrint
 };
 
 struct FakePortal {
