@@ -15,6 +15,3 @@ set_tests_properties(print_paper_test PROPERTIES TIMEOUT 300)
 # the life of the process (as for print_pdf_test).
 set_property(TEST print_paper_test APPEND PROPERTY ENVIRONMENT
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/unit/print_pdf_lsan.supp:print_suppressions=0")
-# GLib's own threads in the fake portal, as for x11_portal_test.
-set_property(TEST print_paper_test APPEND PROPERTY ENVIRONMENT
-  "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/x11_portal_tsan.supp:print_suppressions=0")
