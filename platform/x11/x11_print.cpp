@@ -253,16 +253,20 @@ std::optional<PrinterSettings> x11_choose_printer(const PrinterSettings& preset,
     if (PortalPrintAnswer portal = portal_choose_printer(preset, title); portal.shown)
         return portal.settings;
     const Destinations destinations;
-    std::vector<PrinterSettings> settings;
     std::vector<PrinterChoice> choices;
     for (int i = 0; i < destinations.count; ++i) {
-        settings.push_back(settings_of(destinations.list[i]));
-        choices.push_back({settings.back().printer, paper_label(settings.back().paper)});
+        cups_dest_t& dest = destinations.list[i];
+        PrinterChoice choice{name_of(dest), ""};
+        // The paper of a queue is the server's answer; a printer only found on the network would
+        // be asked itself, so it is listed by name alone.
+        if (cupsGetOption("printer-uri-supported", dest.num_options, dest.options))
+            choice.paper = paper_label(settings_of(dest).paper);
+        choices.push_back(choice);
     }
     const std::optional<std::string> chosen = choose_printer_name(choices, preset.printer, title);
     if (!chosen) return std::nullopt;
-    for (const PrinterSettings& s : settings)
-        if (s.printer == *chosen) return s;
+    for (int i = 0; i < destinations.count; ++i)
+        if (choices[static_cast<size_t>(i)].name == *chosen) return settings_of(destinations.list[i]);
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <cups/cups.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -189,6 +190,19 @@ TEST_F(PrintOnPaper, ThePictureIsExactlyAsWideAsTheCommandSaysOnEveryPaper) {
             EXPECT_NEAR(box.height, c.inches * 821 / 891, TOLERANCE_INCHES);
         }
     }
+}
+
+TEST_F(PrintOnPaper, TheDialogListsEachQueueWithItsPaper) {
+    FakeZenity zenity("LetterQueue (Letter, 216 x 279 mm)", 0);
+    std::remove(server->output_of("LetterQueue").c_str());
+    run_command(CMD_PRINT_2IN);
+    const std::vector<std::string> args = zenity.arguments();
+    for (const char* row : {"A4Queue (A4, 210 x 297 mm)", "LetterQueue (Letter, 216 x 279 mm)",
+                            "MarginQueue (A4, 210 x 297 mm)"})
+        EXPECT_NE(std::find(args.begin(), args.end(), row), args.end()) << row;
+    EXPECT_NE(std::find(args.begin(), args.end(), "--title=Print 2\" wide"), args.end());
+    EXPECT_TRUE(server->wait_until_idle(JOB_WAIT_MS));
+    EXPECT_EQ(access(server->output_of("LetterQueue").c_str(), R_OK), 0) << "not printed";
 }
 
 TEST_F(PrintOnPaper, TheDefaultPrinterBringsItsOwnPaper) {
