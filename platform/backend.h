@@ -68,15 +68,30 @@ struct FileDialogRequest {
     bool confirm_overwrite = false;     // save: the user confirms replacing a file
 };
 
+// A sheet of paper and where the printable area begins on it, in millimetres. A zero size means
+// the printing system did not say; the page is then US Letter.
+struct Paper {
+    std::string name;  // the printing system's name for it ("iso_a4_210x297mm"); may be empty
+    double width_mm = 0;
+    double height_mm = 0;
+    double left_margin_mm = 0;  // the printable area's origin, from the sheet's top-left corner
+    double top_margin_mm = 0;
+};
+
 struct PrinterSettings {
     std::string printer;         // the printer's name, as the printing system knows it
     int32_t dots_per_inch_x = 0;
     int32_t dots_per_inch_y = 0;
     bool can_copy_bitmaps = true;
+    Paper paper;  // what a page is laid out on
+    int32_t copies = 1;
+    // Set by a print dialog that prints by itself what the printing system does not know (the
+    // desktop portal's token for a "print to file" choice, say); 0 for none.
+    uint32_t dialog_token = 0;
 };
 
-// One printed page, in printer pixels: an optional heading in the runtime's font and an optional
-// picture stretched into a rectangle.
+// One printed page, in printer pixels from the printable area's origin: an optional heading in the
+// runtime's font and an optional picture stretched into a rectangle.
 struct PrintPage {
     std::string document_name;
     PrinterSettings printer;
@@ -132,8 +147,10 @@ struct Backend {
 
     // Printing; a backend without it leaves these null and print commands end silently.
     std::optional<PrinterSettings> (*default_printer)();
-    // The print dialog, preset to a printer; nullopt when cancelled or when it fails.
-    std::optional<PrinterSettings> (*choose_printer)(const PrinterSettings& preset);
+    // The print dialog, preset to a printer and titled for the command that asks; nullopt when
+    // cancelled or when it fails.
+    std::optional<PrinterSettings> (*choose_printer)(const PrinterSettings& preset,
+                                                     const std::string& title);
     // Prints one page as a job of its own; false when the job cannot be started.
     bool (*print_page)(const PrintPage& page);
 };

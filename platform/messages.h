@@ -37,6 +37,11 @@ inline constexpr uint32_t WM_XBUTTONDBLCLK = 0x020D;
 inline constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
 
 // Answers to WM_NCHITTEST.
+// Asks the window for its context menu: lParam is the screen point of a right click, or -1 when a
+// key (Shift+F10, the Menu key) asked.
+inline constexpr uint32_t WM_CONTEXTMENU = 0x007B;
+inline constexpr intptr_t CONTEXT_MENU_FROM_KEYBOARD = -1;
+
 inline constexpr intptr_t HTNOWHERE = 0;
 inline constexpr intptr_t HTCLIENT = 1;
 inline constexpr intptr_t HTCAPTION = 2;
@@ -67,6 +72,7 @@ inline constexpr uint32_t VK_UP = 0x26;
 inline constexpr uint32_t VK_RIGHT = 0x27;
 inline constexpr uint32_t VK_DOWN = 0x28;
 inline constexpr uint32_t VK_INSERT = 0x2D;
+inline constexpr uint32_t VK_APPS = 0x5D;  // the Menu key
 inline constexpr uint32_t VK_DELETE = 0x2E;
 inline constexpr uint32_t VK_F1 = 0x70;
 inline constexpr uint32_t VK_F9 = 0x78;

@@ -72,6 +72,7 @@ struct HeadlessState {
     std::optional<PrinterSettings> default_printer;
     std::deque<std::optional<PrinterSettings>> printer_answers;
     std::vector<PrinterSettings> printer_presets;
+    std::vector<std::string> printer_titles;
     bool fail_print = false;
     std::vector<headless::RecordedPrintJob> jobs;
 };
@@ -261,9 +262,11 @@ std::optional<PrinterSettings> headless_default_printer() {
     return state().default_printer;
 }
 
-std::optional<PrinterSettings> headless_choose_printer(const PrinterSettings& preset) {
+std::optional<PrinterSettings> headless_choose_printer(const PrinterSettings& preset,
+                                                       const std::string& title) {
     std::lock_guard guard(state().mutex);
     state().printer_presets.push_back(preset);
+    state().printer_titles.push_back(title);
     if (state().printer_answers.empty()) return std::nullopt;
     auto answer = state().printer_answers.front();
     state().printer_answers.pop_front();
@@ -427,10 +430,16 @@ void script_printers(std::optional<PrinterSettings> default_printer,
     state().default_printer = std::move(default_printer);
     state().printer_answers.assign(dialog_answers.begin(), dialog_answers.end());
     state().printer_presets.clear();
+    state().printer_titles.clear();
 }
 std::vector<PrinterSettings> print_dialog_presets() {
     std::lock_guard guard(state().mutex);
     return state().printer_presets;
+}
+
+std::vector<std::string> print_dialog_titles() {
+    std::lock_guard guard(state().mutex);
+    return state().printer_titles;
 }
 void fail_print_jobs(bool fail) {
     std::lock_guard guard(state().mutex);

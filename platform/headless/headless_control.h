@@ -74,6 +74,7 @@ struct RecordedPrintJob {
 void script_printers(std::optional<PrinterSettings> default_printer,
                      std::vector<std::optional<PrinterSettings>> dialog_answers);
 std::vector<PrinterSettings> print_dialog_presets();
+std::vector<std::string> print_dialog_titles();  // the titles the print dialogs were given
 // When set, starting a print job fails.
 void fail_print_jobs(bool fail);
 std::vector<RecordedPrintJob> print_jobs();

@@ -152,7 +152,9 @@ std::optional<PrinterSettings> win32_default_printer() {
     return run_print_dialog(PD_RETURNDEFAULT);
 }
 
-std::optional<PrinterSettings> win32_choose_printer(const PrinterSettings& preset) {
+// The system's print dialog has a title of its own.
+std::optional<PrinterSettings> win32_choose_printer(const PrinterSettings& preset,
+                                                    const std::string& /*title*/) {
     (void)preset;  // the kept settings and names of the last choice are the preset
     bool kept = false;
     {

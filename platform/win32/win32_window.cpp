@@ -134,8 +134,26 @@ void win32_show_window(WindowHandle window) { ShowWindow(hwnd_of(window), SW_SHO
 
 void win32_update_window(WindowHandle window) { UpdateWindow(hwnd_of(window)); }
 
+// The window's only menu is its system menu. The system shows it for the caption; for a right
+// click in the client area, Shift+F10 and the Menu key it sends WM_CONTEXTMENU and shows nothing,
+// so the menu is shown here, as on the other desktops.
+void show_system_menu_for(HWND hwnd, intptr_t lparam) {
+    POINT at{static_cast<int16_t>(lparam & 0xFFFF), static_cast<int16_t>((lparam >> 16) & 0xFFFF)};
+    if (lparam == CONTEXT_MENU_FROM_KEYBOARD) {
+        at = POINT{0, 0};
+        ClientToScreen(hwnd, &at);
+    }
+    const UINT command = static_cast<UINT>(TrackPopupMenu(
+        GetSystemMenu(hwnd, FALSE), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr));
+    if (command != 0) PostMessageW(hwnd, WM_SYSCOMMAND, command, 0);
+}
+
 intptr_t win32_default_procedure(WindowHandle window, uint32_t message, uintptr_t wparam,
                                  intptr_t lparam) {
+    if (message == WM_CONTEXTMENU) {
+        show_system_menu_for(hwnd_of(window), lparam);
+        return 0;
+    }
     return DefWindowProcW(hwnd_of(window), message, wparam, lparam);
 }
 

@@ -7,6 +7,7 @@
 // Threads: any thread; nothing is shared.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -18,25 +19,12 @@
 namespace platform::x11 {
 namespace {
 
-std::string with_case(const std::string& pattern, int (*change)(int)) {
-    std::string out = pattern;
-    for (char& c : out) c = static_cast<char>(change(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// zenity matches patterns with case, the request means them without: each goes in both cases.
+// zenity matches patterns with case, the request means them without.
 std::string filter_argument(const FileDialogRequest& request) {
     std::string patterns;
-    std::vector<std::string> seen;
-    for (const std::string& p : request.patterns) {
-        for (const std::string& variant : {with_case(p, ::tolower), with_case(p, ::toupper)}) {
-            bool dup = false;
-            for (const std::string& s : seen) dup = dup || s == variant;
-            if (dup) continue;
-            seen.push_back(variant);
-            if (!patterns.empty()) patterns += ' ';
-            patterns += variant;
-        }
+    for (const std::string& variant : patterns_in_both_cases(request.patterns)) {
+        if (!patterns.empty()) patterns += ' ';
+        patterns += variant;
     }
     // zenity splits the description from the patterns at '|'; one inside the text would end it.
     std::string description = request.filter_description;
@@ -55,6 +43,21 @@ std::vector<std::string> base_arguments(const FileDialogRequest& request) {
 }
 
 }  // namespace
+
+std::vector<std::string> patterns_in_both_cases(const std::vector<std::string>& patterns) {
+    auto with_case = [](const std::string& pattern, int (*change)(int)) {
+        std::string out = pattern;
+        for (char& c : out) c = static_cast<char>(change(static_cast<unsigned char>(c)));
+        return out;
+    };
+    std::vector<std::string> out;
+    for (const std::string& p : patterns) {
+        for (const std::string& variant : {with_case(p, ::tolower), with_case(p, ::toupper)}) {
+            if (std::find(out.begin(), out.end(), variant) == out.end()) out.push_back(variant);
+        }
+    }
+    return out;
+}
 
 std::optional<std::string> x11_choose_file_to_open(const FileDialogRequest& request) {
     if (PortalAnswer portal = portal_choose_file(request, false); portal.shown) return portal.path;

@@ -158,6 +158,7 @@ void on_key(X11Window& w, XKeyEvent& e, bool press) {
     const KeySym unshifted = XLookupKeysym(&e, 0);
     const uint32_t vk = virtual_key_of(unshifted, resolved);
     const bool alt = (e.state & Mod1Mask) != 0;
+    w.shift_down = (e.state & ShiftMask) != 0;
     const bool ctrl = (e.state & ControlMask) != 0;
     // As on other desktops, Alt with Ctrl is AltGr typing a character, not a system key.
     const bool system = (alt && !ctrl) || vk == VK_MENU || vk == VK_F10;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/frame_metrics.h"
@@ -80,6 +81,7 @@ struct X11Window {
     LastPress last_press;
     uint32_t x_buttons = 0;  // MK_XBUTTON1/2 while held: the core state has no bits for them
     bool keys_down[256] = {};
+    bool shift_down = false;  // at the last key event, for the keys Shift changes the meaning of
     bool dragging = false;
     Point drag_offset;  // the pointer's place in the window while dragging it
 };
@@ -138,9 +140,17 @@ std::string utf8_of_latin1(const std::string& text);
 void start_drag(X11Window& w, const XButtonEvent& press);
 
 // x11_system_menu.cpp
-void run_system_menu(X11Window& w);
+// At the screen point given (a right click), or under the window's corner (the keyboard).
+void run_system_menu(X11Window& w, std::optional<Point> at);
+
+// x11_dialog_owner.cpp: the X window the calling thread's dialogs are transient for; none on a
+// thread without windows.
+std::optional<unsigned long> dialog_owner();
 
 // x11_dialogs.cpp
+// Each pattern in lower and in upper case, duplicates left out, in order: the dialogs match
+// with case, a request means its patterns without.
+std::vector<std::string> patterns_in_both_cases(const std::vector<std::string>& patterns);
 std::optional<std::string> x11_choose_file_to_open(const FileDialogRequest& request);
 std::optional<std::string> x11_choose_file_to_save(const FileDialogRequest& request);
 

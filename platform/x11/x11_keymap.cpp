@@ -86,6 +86,7 @@ uint32_t virtual_key_of(KeySym unshifted, KeySym resolved) {
         case XK_Alt_R:
         case XK_Meta_L:
         case XK_Meta_R: return VK_MENU;
+        case XK_Menu: return VK_APPS;
         case XK_Pause: return VK_PAUSE;
         case XK_Caps_Lock: return VK_CAPITAL;
         case XK_Num_Lock: return VK_NUMLOCK;

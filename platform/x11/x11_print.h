@@ -19,17 +19,39 @@ inline constexpr int32_t FALLBACK_DOTS_PER_INCH = 600;
 
 // The backend's entries.
 std::optional<PrinterSettings> x11_default_printer();
-std::optional<PrinterSettings> x11_choose_printer(const PrinterSettings& preset);
+std::optional<PrinterSettings> x11_choose_printer(const PrinterSettings& preset,
+                                                  const std::string& title);
 bool x11_print_page(const PrintPage& page);
 
 // A resolution as the printing system writes one ("600dpi", "600x1200dpi", "118dpcm"): dots per
 // inch across and down; nullopt for anything else.
 std::optional<Size> resolution_of(std::string_view value);
 
-// The print dialog over the printers named, with the preset selected (the first printer when the
-// preset is not among them): the printer chosen. nullopt when there is no printer (no dialog is
-// shown), on cancel, on failure and when zenity is missing.
-std::optional<std::string> choose_printer_name(const std::vector<std::string>& printers,
-                                               const std::string& preset);
+// A printer of the printing system by name ("printer/instance"), with its defaults; nullopt when
+// it has none of that name.
+std::optional<PrinterSettings> printer_settings_named(const std::string& printer);
+// A paper as a dialog gave it, named as the printing system names it where a name is known for
+// its size ("iso_a5_148x210mm"), so that the job can ask for it.
+Paper paper_for_job(const Paper& paper);
+
+// A printer as the dialog lists it: its name and its paper (paper_label, may be empty).
+struct PrinterChoice {
+    std::string name;
+    std::string paper;
+};
+
+// How the dialog names a paper: "A4, 210 x 297 mm"; just the size for a paper without a common
+// name; empty when the size is not known.
+std::string paper_label(const Paper& paper);
+// The paper's common name ("A4", "Letter") as the printing system's tables give it; empty when
+// it has none.
+std::string common_paper_name(const Paper& paper);
+
+// The print dialog over the printers, titled, with the preset filled in (the first printer when
+// the preset is not among them): the name of the printer chosen. nullopt when there is no printer
+// (no dialog is shown), on cancel, on failure and when zenity is missing.
+std::optional<std::string> choose_printer_name(const std::vector<PrinterChoice>& printers,
+                                               const std::string& preset,
+                                               const std::string& title);
 
 }  // namespace platform::x11

@@ -1,33 +1,52 @@
-// The print dialog: a zenity list of the printers with one of them selected; the printer the
-// user confirms is zenity's answer.
+// The print dialog: zenity's entry dialog over a list of the printers, each shown with its paper,
+// the preset one filled in, so that Return prints on it at once; the row the user confirms is
+// zenity's answer.
 //
-// Not yet: the printer's own options (paper, copies); the page is always one Letter page.
+// Not yet: choosing the paper or the copies here; the page goes on the printer's default paper.
+// The desktop portal's print dialog, where one runs, offers both (x11_portal_print.cpp).
 //
 // Threads: any thread; nothing is shared.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "platform/x11/x11_print.h"
 #include "platform/x11/x11_zenity.h"
 
 namespace platform::x11 {
+namespace {
 
-std::optional<std::string> choose_printer_name(const std::vector<std::string>& printers,
-                                               const std::string& preset) {
+std::string row_of(const PrinterChoice& p) {
+    return p.paper.empty() ? p.name : p.name + " (" + p.paper + ")";
+}
+
+}  // namespace
+
+std::string paper_label(const Paper& paper) {
+    if (!(paper.width_mm > 0) || !(paper.height_mm > 0)) return "";
+    char size[64];
+    std::snprintf(size, sizeof size, "%.0f x %.0f mm", paper.width_mm, paper.height_mm);
+    const std::string common = common_paper_name(paper);
+    return common.empty() ? size : common + ", " + size;
+}
+
+std::optional<std::string> choose_printer_name(const std::vector<PrinterChoice>& printers,
+                                               const std::string& preset,
+                                               const std::string& title) {
     if (printers.empty()) return std::nullopt;
-    const bool preset_listed = std::find(printers.begin(), printers.end(), preset) != printers.end();
-    std::vector<std::string> args{"zenity",         "--list",          "--radiolist",
-                                  "--title=Print",  "--text=Choose the printer for this page:",
-                                  "--column=Use",   "--column=Printer"};
-    for (size_t i = 0; i < printers.size(); ++i) {
-        const bool selected = preset_listed ? printers[i] == preset : i == 0;
-        args.push_back(selected ? "TRUE" : "FALSE");
-        args.push_back(printers[i]);
-    }
-    std::optional<std::string> answer = run_zenity(args, "print dialog");
-    // Whatever else zenity might write is no printer of ours.
-    if (!answer || std::find(printers.begin(), printers.end(), *answer) == printers.end())
-        return std::nullopt;
-    return answer;
+    auto listed = std::find_if(printers.begin(), printers.end(),
+                               [&](const PrinterChoice& p) { return p.name == preset; });
+    const PrinterChoice& first = listed != printers.end() ? *listed : printers.front();
+    std::vector<std::string> args{"zenity", "--entry", "--title=" + title,
+                                  "--text=Printer for this page:", "--entry-text=" + row_of(first)};
+    for (const PrinterChoice& p : printers) args.push_back(row_of(p));
+    const std::optional<std::string> answer = run_zenity(args, "print dialog");
+    if (!answer) return std::nullopt;
+    // The entry can be edited: a row or a printer's bare name counts, anything else is no
+    // printer of ours.
+    for (const PrinterChoice& p : printers)
+        if (*answer == row_of(p) || *answer == p.name) return p.name;
+    return std::nullopt;
 }
 
 }  // namespace platform::x11

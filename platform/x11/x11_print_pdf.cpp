@@ -7,6 +7,8 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
+
 #include "platform/text/font.h"
 #include "platform/x11/x11_internal.h"
 
@@ -64,6 +66,8 @@ void draw_picture(cairo_t* cr, const Surface& picture, const Rect& target,
     cairo_surface_destroy(image);
 }
 
+bool is_known(const Paper& paper) { return paper.width_mm > 0 && paper.height_mm > 0; }
+
 }  // namespace
 
 std::optional<std::string> render_page_pdf(const PrintPage& page) {
@@ -71,11 +75,18 @@ std::optional<std::string> render_page_pdf(const PrintPage& page) {
     const double points_per_dot_x = 72.0 / page.printer.dots_per_inch_x;
     const double points_per_dot_y = 72.0 / page.printer.dots_per_inch_y;
 
+    const Paper& paper = page.printer.paper;
+    const bool known = is_known(paper);
+    const double width = known ? paper.width_mm * POINTS_PER_MM : LETTER_WIDTH_POINTS;
+    const double height = known ? paper.height_mm * POINTS_PER_MM : LETTER_HEIGHT_POINTS;
+
     std::string pdf;
-    cairo_surface_t* document = cairo_pdf_surface_create_for_stream(
-        append_bytes, &pdf, LETTER_WIDTH_POINTS, LETTER_HEIGHT_POINTS);
+    cairo_surface_t* document = cairo_pdf_surface_create_for_stream(append_bytes, &pdf, width, height);
     cairo_pdf_surface_set_metadata(document, CAIRO_PDF_METADATA_TITLE, page.document_name.c_str());
     cairo_t* cr = cairo_create(document);
+    if (known)
+        cairo_translate(cr, std::max(0.0, paper.left_margin_mm) * POINTS_PER_MM,
+                        std::max(0.0, paper.top_margin_mm) * POINTS_PER_MM);
     if (page.has_heading) draw_heading(cr, page, points_per_dot_x, points_per_dot_y);
     if (page.picture) draw_picture(cr, *page.picture, page.picture_target, points_per_dot_x,
                                    points_per_dot_y);

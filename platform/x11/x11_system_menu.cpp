@@ -1,5 +1,5 @@
-// The system menu on X11: an override-redirect popup of our own at the window's top-left,
-// listing Minimize and Close, then the entries the runtime appended. It runs a small modal loop
+// The system menu on X11: an override-redirect popup of our own at the window's top-left (at
+// the pointer when a right click opened it), listing Minimize and Close, then the entries the runtime appended. It runs a small modal loop
 // on the window thread, holding the keyboard and pointer grabs: Up/Down move, Enter chooses, Esc
 // or a press outside cancels; the pointer highlights and a release on an entry chooses it. While
 // it is open the window keeps painting and messages sent from other threads are answered; posted
@@ -129,133 +129,175 @@ Surface render_system_menu(const std::vector<MenuEntry>& entries, int selected) 
     return s;
 }
 
-void run_system_menu(X11Window& w) {
-    X11Thread& t = *w.thread;
-    Display* d = t.display;
-    const std::vector<MenuEntry> entries = system_menu_entries(w.native);
-    const Size size = menu_size(entries);
-    Point at = client_origin_on_screen(w);
-    const int screen = DefaultScreen(d);
-    at.x = std::clamp(at.x, 0, std::max(0, DisplayWidth(d, screen) - size.width));
-    at.y = std::clamp(at.y, 0, std::max(0, DisplayHeight(d, screen) - size.height));
+namespace {
 
+// The open popup and what the user has done with it so far.
+struct MenuPopup {
+    Display* display = nullptr;
+    Window id = None;
+    GC gc = nullptr;
+    std::vector<MenuEntry> entries;
+    Size size;
+    int selected = -1;
+    Surface picture;
+    bool done = false;
+    std::optional<uint32_t> chosen;
+
+    void show(int now) {
+        if (now == selected) return;
+        selected = now;
+        picture = render_system_menu(entries, selected);
+        put_surface(display, id, gc, picture);
+    }
+    void choose(int index) {
+        chosen = entries[static_cast<size_t>(index)].command;
+        done = true;
+    }
+};
+
+// The popup's corner: the place asked for, moved so that the whole menu is on the screen.
+Point place_on_screen(Display* d, Point at, Size size) {
+    const int screen = DefaultScreen(d);
+    return {std::clamp(at.x, 0, std::max(0, DisplayWidth(d, screen) - size.width)),
+            std::clamp(at.y, 0, std::max(0, DisplayHeight(d, screen) - size.height))};
+}
+
+// False when the server refuses the popup; nothing is left open then.
+bool open_popup(X11Thread& t, MenuPopup& m, Point at) {
+    Display* d = t.display;
+    const int screen = DefaultScreen(d);
+    m.display = d;
+    m.size = menu_size(m.entries);
+    at = place_on_screen(d, at, m.size);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = WhitePixel(d, screen);
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | StructureNotifyMask;
-    Window popup = 0;
-    GC gc = nullptr;
     const int error = trap_errors(d, [&] {
-        popup = XCreateWindow(d, RootWindow(d, screen), at.x, at.y,
-                              static_cast<unsigned>(size.width), static_cast<unsigned>(size.height),
-                              0, CopyFromParent, InputOutput, CopyFromParent,
-                              CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
-        gc = XCreateGC(d, popup, 0, nullptr);
+        m.id = XCreateWindow(d, RootWindow(d, screen), at.x, at.y,
+                             static_cast<unsigned>(m.size.width),
+                             static_cast<unsigned>(m.size.height), 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask,
+                             &attributes);
+        m.gc = XCreateGC(d, m.id, 0, nullptr);
     });
-    if (error != 0 || !popup || !gc) {
+    if (error != 0 || !m.id || !m.gc) {
         std::fprintf(stderr, "The system menu could not be opened: %s\n",
                      error != 0 ? x_error_text(d, error).c_str() : "no resources");
         trap_errors(d, [&] {
-            if (gc) XFreeGC(d, gc);
-            if (popup) XDestroyWindow(d, popup);
+            if (m.gc) XFreeGC(d, m.gc);
+            if (m.id) XDestroyWindow(d, m.id);
         });
-        return;
+        return false;
     }
-    XMapRaised(d, popup);
+    XMapRaised(d, m.id);
     XSync(d, False);
+    m.picture = render_system_menu(m.entries, m.selected);
+    m.done = !grab(d, m.id);
+    if (m.done) return true;
+    // Named once it holds the grabs: whoever finds it by name can type to it at once.
+    XStoreName(d, m.id, SYSTEM_MENU_NAME);
+    XChangeProperty(d, m.id, t.atoms.net_wm_name, t.atoms.utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(SYSTEM_MENU_NAME),
+                    static_cast<int>(std::char_traits<char>::length(SYSTEM_MENU_NAME)));
+    return true;
+}
 
-    int selected = step(entries, -1, 1);  // opened from the keyboard: the first entry is lit
-    Surface picture = render_system_menu(entries, selected);
-    auto show = [&](int now) {
-        if (now == selected) return;
-        selected = now;
-        picture = render_system_menu(entries, selected);
-        put_surface(d, popup, gc, picture);
-    };
-    std::optional<uint32_t> chosen;
-    bool done = !grab(d, popup);
-    if (!done) {
-        // Named once it holds the grabs: whoever finds it by name can type to it at once.
-        XStoreName(d, popup, SYSTEM_MENU_NAME);
-        XChangeProperty(d, popup, t.atoms.net_wm_name, t.atoms.utf8_string, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(SYSTEM_MENU_NAME),
-                        static_cast<int>(std::char_traits<char>::length(SYSTEM_MENU_NAME)));
+void on_popup_event(MenuPopup& m, XEvent& e) {
+    switch (e.type) {
+        case Expose:
+            if (e.xexpose.count == 0) put_surface(m.display, m.id, m.gc, m.picture);
+            break;
+        case KeyPress: {
+            const KeySym k = XLookupKeysym(&e.xkey, 0);
+            if (k == XK_Up || k == XK_KP_Up) m.show(step(m.entries, m.selected, -1));
+            if (k == XK_Down || k == XK_KP_Down) m.show(step(m.entries, m.selected, 1));
+            if (k == XK_Escape) m.done = true;
+            if ((k == XK_Return || k == XK_KP_Enter) && m.selected >= 0) m.choose(m.selected);
+            break;
+        }
+        case MotionNotify: m.show(entry_at(m.entries, e.xmotion.x, e.xmotion.y)); break;
+        case ButtonPress:
+            if (e.xbutton.x < 0 || e.xbutton.y < 0 || e.xbutton.x >= m.size.width ||
+                e.xbutton.y >= m.size.height)
+                m.done = true;
+            else
+                m.show(entry_at(m.entries, e.xbutton.x, e.xbutton.y));
+            break;
+        case ButtonRelease: {
+            const int i = entry_at(m.entries, e.xbutton.x, e.xbutton.y);
+            if (i >= 0) m.choose(i);
+            break;
+        }
+        default: break;
     }
-    // Messages that arrive meanwhile: sent ones run at once (a sender must not wait for the
-    // user), paint requests are served, posted ones wait for the menu to close, and a quit
-    // closes it.
+}
+
+// Messages that arrive meanwhile: sent ones run at once (a sender must not wait for the user),
+// paint requests are served, posted ones wait for the menu to close, and a quit closes it.
+struct Waiting {
     std::vector<Message> deferred;
     std::optional<int32_t> quit;
-    while (!done) {
-        while (!done && XPending(d) > 0) {
+};
+
+void run_popup(X11Thread& t, MenuPopup& m, Waiting& waiting) {
+    Display* d = t.display;
+    while (!m.done) {
+        while (!m.done && XPending(d) > 0) {
             XEvent e;
             XNextEvent(d, &e);
-            if (e.xany.window != popup) {
+            if (e.xany.window == m.id)
+                on_popup_event(m, e);
+            else
                 handle_event(t, e);
-                continue;
-            }
-            switch (e.type) {
-                case Expose:
-                    if (e.xexpose.count == 0) put_surface(d, popup, gc, picture);
-                    break;
-                case KeyPress: {
-                    const KeySym k = XLookupKeysym(&e.xkey, 0);
-                    if (k == XK_Up || k == XK_KP_Up) show(step(entries, selected, -1));
-                    if (k == XK_Down || k == XK_KP_Down) show(step(entries, selected, 1));
-                    if (k == XK_Escape) done = true;
-                    if ((k == XK_Return || k == XK_KP_Enter) && selected >= 0) {
-                        chosen = entries[selected].command;
-                        done = true;
-                    }
-                    break;
-                }
-                case MotionNotify: show(entry_at(entries, e.xmotion.x, e.xmotion.y)); break;
-                case ButtonPress:
-                    if (e.xbutton.x < 0 || e.xbutton.y < 0 || e.xbutton.x >= size.width ||
-                        e.xbutton.y >= size.height)
-                        done = true;
-                    else
-                        show(entry_at(entries, e.xbutton.x, e.xbutton.y));
-                    break;
-                case ButtonRelease: {
-                    const int i = entry_at(entries, e.xbutton.x, e.xbutton.y);
-                    if (i >= 0) {
-                        chosen = entries[i].command;
-                        done = true;
-                    }
-                    break;
-                }
-                default: break;
-            }
         }
-        Message m;
-        while (!done && take_message(m)) {
-            if (m.message == WM_PAINT) {
-                dispatch(m);
-            } else if (m.message == WM_QUIT) {
-                quit = static_cast<int32_t>(m.wparam);
-                done = true;
+        Message message;
+        while (!m.done && take_message(message)) {
+            if (message.message == WM_PAINT) {
+                dispatch(message);
+            } else if (message.message == WM_QUIT) {
+                waiting.quit = static_cast<int32_t>(message.wparam);
+                m.done = true;
             } else {
-                deferred.push_back(m);
+                waiting.deferred.push_back(message);
             }
         }
-        if (done) break;
+        if (m.done) break;
         XFlush(d);
         if (XEventsQueued(d, QueuedAlready) > 0) continue;
         wait_for_messages(ConnectionNumber(d));
     }
-    XUngrabKeyboard(d, CurrentTime);
-    XUngrabPointer(d, CurrentTime);
-    XFreeGC(d, gc);
-    XDestroyWindow(d, popup);
-    XFlush(d);
-    for (auto it = deferred.rbegin(); it != deferred.rend(); ++it) post_input_first(*it);
-    if (quit) {
-        post_quit(*quit);
+}
+
+void close_popup(MenuPopup& m) {
+    XUngrabKeyboard(m.display, CurrentTime);
+    XUngrabPointer(m.display, CurrentTime);
+    XFreeGC(m.display, m.gc);
+    XDestroyWindow(m.display, m.id);
+    XFlush(m.display);
+}
+
+}  // namespace
+
+void run_system_menu(X11Window& w, std::optional<Point> at) {
+    X11Thread& t = *w.thread;
+    MenuPopup m;
+    m.entries = system_menu_entries(w.native);
+    // Opened from the keyboard, under the window's corner with the first entry lit; opened by
+    // the pointer, under it with nothing lit.
+    if (!at) m.selected = step(m.entries, -1, 1);
+    if (!open_popup(t, m, at ? *at : client_origin_on_screen(w))) return;
+    Waiting waiting;
+    run_popup(t, m, waiting);
+    close_popup(m);
+    for (auto it = waiting.deferred.rbegin(); it != waiting.deferred.rend(); ++it)
+        post_input_first(*it);
+    if (waiting.quit) {
+        post_quit(*waiting.quit);
         return;
     }
-    if (chosen) post_message(Message{w.native, WM_SYSCOMMAND, *chosen, 0, -1});
+    if (m.chosen) post_message(Message{w.native, WM_SYSCOMMAND, *m.chosen, 0, -1});
 }
 
 }  // namespace platform::x11

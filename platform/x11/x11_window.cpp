@@ -1,7 +1,8 @@
 // X11 windows: creation (title, exact client size, fixed size, position, close protocol, the
 // undecorated look of untitled windows with a frame of our own), showing, releasing at the end of
-// the window thread, the default procedure (hit test, system commands, the system-menu keys) and
-// dragging an untitled window by its frame.
+// the window thread, the default procedure (hit test, system commands, the system-menu keys, and
+// the context menu, which is the system menu: a right click, Shift+F10 and the Menu key ask for
+// it) and dragging an untitled window by its frame.
 //
 // Not yet: the hit test of a titled window knows only its client area, since the window
 // manager's frame is not ours to measure; outside the client area it answers HTNOWHERE.
@@ -287,14 +288,37 @@ intptr_t x11_default_procedure(WindowHandle window, uint32_t message, uintptr_t 
                     }
                     break;
                 case SC_KEYMENU:
-                    if (w) run_system_menu(*w);
+                    if (w) run_system_menu(*w, std::nullopt);
                     break;
                 default: break;
             }
             return 0;
         case WM_SYSKEYDOWN:
-            if (wparam == VK_F10 || (wparam == VK_SPACE && (lparam & (intptr_t{1} << 29))))
+            if (wparam == VK_F10 && w && w->shift_down)
+                send_to_window(window, WM_CONTEXTMENU, 0, CONTEXT_MENU_FROM_KEYBOARD);
+            else if (wparam == VK_F10 || (wparam == VK_SPACE && (lparam & (intptr_t{1} << 29))))
                 send_to_window(window, WM_SYSCOMMAND, SC_KEYMENU, wparam == VK_SPACE ? ' ' : 0);
+            return 0;
+        case WM_KEYDOWN:
+            if (wparam == VK_APPS) send_to_window(window, WM_CONTEXTMENU, 0, CONTEXT_MENU_FROM_KEYBOARD);
+            return 0;
+        case WM_RBUTTONUP: {
+            if (!w) return 0;
+            const Point origin = client_origin_on_screen(*w);
+            const int32_t x = static_cast<int16_t>(lparam & 0xFFFF);
+            const int32_t y = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
+            send_to_window(window, WM_CONTEXTMENU, 0, make_point_lparam(origin.x + x, origin.y + y));
+            return 0;
+        }
+        case WM_CONTEXTMENU:
+            // The window's only menu is its system menu.
+            if (!w) return 0;
+            if (lparam == CONTEXT_MENU_FROM_KEYBOARD) {
+                run_system_menu(*w, std::nullopt);
+            } else {
+                run_system_menu(*w, Point{static_cast<int16_t>(lparam & 0xFFFF),
+                                          static_cast<int16_t>((lparam >> 16) & 0xFFFF)});
+            }
             return 0;
         default: return 0;
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/last_error.h"
 #include "platform/x11/x11_internal.h"
@@ -20,7 +21,9 @@ std::optional<std::string> run_zenity(const std::vector<std::string>& arguments,
                                       const std::string& dialog) {
     if (arguments.empty()) return std::nullopt;
     int out[2];
-    if (pipe(out) != 0) {
+    // Close-on-exec: a dialog that another thread starts meanwhile must not inherit this pipe,
+    // or this dialog would not see its end until that one ends.
+    if (pipe2(out, O_CLOEXEC) != 0) {
         set_last_error("The " + dialog + " could not be started: no pipe.");
         return std::nullopt;
     }
@@ -32,8 +35,14 @@ std::optional<std::string> run_zenity(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     // The toolkit's warnings (no session bus and the like) are not the user's business.
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> full = arguments;
+    if (const std::optional<unsigned long> owner = dialog_owner()) {
+        char id[32];
+        std::snprintf(id, sizeof id, "--attach=0x%lx", *owner);
+        full.push_back(id);
+    }
     std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : full) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);

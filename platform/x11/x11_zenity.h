@@ -12,7 +12,8 @@ namespace platform::x11 {
 // Starts arguments[0] (looked up on PATH) directly with the argument vector, never through a
 // shell, so no text in it is ever interpreted; stdin is /dev/null and stderr is dropped. Answers
 // its standard output without the final line ends when it exits with 0 and wrote something;
-// nullopt on cancel, failure or a missing program. If the calling thread's windows close while it
+// nullopt on cancel, failure or a missing program. On a thread with a window the dialog is
+// attached to it (transient for it, not modal). If the calling thread's windows close while it
 // is open, the dialog is ended and the answer is nullopt. dialog names the dialog in the last error
 // text when the program cannot be started ("file dialog", "print dialog").
 std::optional<std::string> run_zenity(const std::vector<std::string>& arguments,

@@ -1,23 +1,46 @@
 // Threads: see print_window.h.
 #include "runtime/image/print_window.h"
 
+#include <cstdio>
+#include <mutex>
+
 #include "runtime/image/save_bitmap.h"
 #include "runtime/window/window_registry.h"
 
 namespace lumivar {
 
 PrintSetup print_setup;
+std::mutex print_setup_lock;
+
+std::string print_dialog_title(double width_inches) {
+    char width[32];
+    std::snprintf(width, sizeof width, "%g", width_inches);
+    return std::string("Print ") + width + "\" wide";
+}
 
 void print_window(platform::WindowHandle window, double width_inches) {
     const platform::Backend& b = platform::backend();
     if (!b.default_printer || !b.choose_printer || !b.print_page) return;
-    if (!print_setup.printer) {
-        print_setup.printer = b.default_printer();
-        if (!print_setup.printer) return;
+    // The dialogs run without the lock: another window's command may meanwhile read the setup
+    // or choose its own printer, and the last choice is kept.
+    std::optional<platform::PrinterSettings> preset;
+    {
+        std::lock_guard guard(print_setup_lock);
+        preset = print_setup.printer;
     }
-    const std::optional<platform::PrinterSettings> chosen = b.choose_printer(*print_setup.printer);
+    if (!preset) {
+        preset = b.default_printer();
+        if (!preset) return;
+        std::lock_guard guard(print_setup_lock);
+        if (!print_setup.printer) print_setup.printer = preset;
+    }
+    const std::optional<platform::PrinterSettings> chosen =
+        b.choose_printer(*preset, print_dialog_title(width_inches));
     if (!chosen) return;
-    print_setup.printer = chosen;
+    {
+        std::lock_guard guard(print_setup_lock);
+        print_setup.printer = chosen;
+    }
 
     WindowRecord* record = window_record_of(window);
     if (!record) return;

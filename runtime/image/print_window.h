@@ -1,10 +1,13 @@
 // Printing what a window shows: one page with the window's title as a heading and the picture
 // scaled to a printed width, its proportions kept.
 //
-// Threads: runs on the window thread, inside the window procedure; print_setup is touched by
-// this command only. The dialogs run before the window lock is taken, the copy and the job under it.
+// Threads: runs on the window thread of each window, inside the window procedure. print_setup is
+// shared by every window's thread; print_setup_lock guards it, never held across a dialog. The
+// dialogs run before the window lock is taken, the copy and the job under it.
 #pragma once
+#include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/backend.h"
 
@@ -19,6 +22,10 @@ struct PrintSetup {
     std::optional<platform::PrinterSettings> printer;
 };
 extern PrintSetup print_setup;
+extern std::mutex print_setup_lock;
+
+// The print dialog's title for a printed width: "Print 4.5\" wide".
+std::string print_dialog_title(double width_inches);
 
 void print_window(platform::WindowHandle window, double width_inches);
 

@@ -61,7 +61,17 @@ void on_close(platform::WindowHandle window) {
     std::_Exit(0);
 }
 
+bool handles_right_button(const WindowRecord& record) {
+    for (uint32_t message : {platform::WM_RBUTTONDOWN, platform::WM_RBUTTONUP, platform::WM_RBUTTONDBLCLK})
+        if (record.mouse_handlers[message - platform::WM_MOUSEMOVE].load(std::memory_order_acquire))
+            return true;
+    return false;
+}
+
 void run_system_command(platform::WindowHandle window, uint32_t command) {
+    WindowRecord* record = record_of(window);
+    if (!record || record->command_running) return;
+    record->command_running = true;
     switch (command) {
         case CMD_SAVE_IMAGE: save_window_as_bitmap(window); break;
         case CMD_PRINT_2IN: print_window(window, 2.0); break;
@@ -69,6 +79,7 @@ void run_system_command(platform::WindowHandle window, uint32_t command) {
         case CMD_PRINT_7IN: print_window(window, 7.0); break;
         default: break;
     }
+    record->command_running = false;
 }
 
 }  // namespace
@@ -102,6 +113,11 @@ intptr_t window_procedure(platform::WindowHandle window, uint32_t message, uintp
             return b.default_procedure(window, message, wparam, lparam);
         }
         case WM_LBUTTONDBLCLK: return 1;
+        case WM_CONTEXTMENU:
+            // A program that handles the right button has its own use for a right click.
+            if (lparam != CONTEXT_MENU_FROM_KEYBOARD && record && handles_right_button(*record))
+                return 0;
+            return b.default_procedure(window, message, wparam, lparam);
         default: return b.default_procedure(window, message, wparam, lparam);
     }
 }

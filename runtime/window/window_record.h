@@ -14,6 +14,7 @@
 // - closing is an atomic flag, shared with whoever decodes a picture for the window: set by
 //   close_window before it asks the window thread to destroy the window, and by the window
 //   thread when it destroys it; the decode gives up when it sees it set.
+// - command_running is the window thread's alone: set while a Save or Print command runs.
 #pragma once
 #include <array>
 #include <atomic>
@@ -57,6 +58,9 @@ struct WindowRecord {
     int32_t text_align_pending = 0;
     std::array<std::atomic<MouseHandler>, MOUSE_MESSAGE_COUNT> mouse_handlers{};
     bool refresh_on_draw = true;
+    // A Save or Print command is running. Its dialog serves the window's messages meanwhile, so
+    // another command could start inside it; one at a time is run, others are dropped.
+    bool command_running = false;
     platform::ReentrantLock lock;
 };
 

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "platform/messages.h"
@@ -114,6 +116,30 @@ TEST(RuntimeOnX11, ClicksReachTheHandlersWithClientCoordinates) {
     click(d.probe, d.at.x + 301, d.at.y + 301);
     ASSERT_TRUE(wait_until([] { return double_clicks == 1; }));
     EXPECT_EQ(presses, 2);
+}
+
+std::atomic<int> right_releases{0};
+void on_right_release(int32_t, int32_t) { ++right_releases; }
+
+TEST(RuntimeOnX11, ARightClickOpensTheSystemMenuOnlyWhereTheProgramDoesNotHandleTheButton) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    click(d.probe, d.at.x + 100, d.at.y + 100, 3);
+    ASSERT_NE(wait_for_window(d.probe, platform::x11::SYSTEM_MENU_NAME), 0u);
+    press_key(d.probe, XK_Escape);
+    ASSERT_TRUE(wait_until([&] { return find_window(d.probe, platform::x11::SYSTEM_MENU_NAME) == None; }));
+
+    set_mouse_handler(WM_RBUTTONUP, on_right_release);
+    click(d.probe, d.at.x + 100, d.at.y + 100, 3);
+    ASSERT_TRUE(wait_until([] { return right_releases == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(find_window(d.probe, platform::x11::SYSTEM_MENU_NAME), None);
+    // The keys still open it.
+    focus(d.probe, d.window);
+    press_key(d.probe, XK_F10, {XK_Shift_L});
+    ASSERT_NE(wait_for_window(d.probe, platform::x11::SYSTEM_MENU_NAME), 0u);
+    press_key(d.probe, XK_Escape);
+    EXPECT_TRUE(wait_until([&] { return find_window(d.probe, platform::x11::SYSTEM_MENU_NAME) == None; }));
 }
 
 TEST(RuntimeOnX11, TypedKeysArriveAsTheirBytes) {
@@ -263,6 +289,50 @@ TEST(RuntimeOnX11, TheWindowKeepsAnsweringWhileTheSaveDialogIsOpen) {
     kill_dialog(d.probe, "Save as");
     sender.join();
     EXPECT_TRUE(in_time);
+}
+
+// A second Save chosen while the first one's dialog is open (the window is served meanwhile) is
+// dropped: one dialog command runs per window at a time.
+TEST(RuntimeOnX11, ASecondCommandInsideAnOpenDialogIsNotRun) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    char pattern[] = "/tmp/lumivar-dialogs-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    {
+        // Each start of the dialog program is a line of the log; the dialog stays a while, then
+        // is cancelled.
+        std::ofstream script(folder + "/zenity");
+        script << "#!/bin/sh\necho started >> " << folder << "/log\nsleep 1.5\nexit 1\n";
+    }
+    chmod((folder + "/zenity").c_str(), 0755);
+    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder + ":" + saved_path).c_str(), 1);
+
+    const platform::WindowHandle window = current_window_record().window_handle;
+    auto save = [window] {
+        platform::backend().send_message(window, platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0);
+    };
+    std::thread first(save);
+    ASSERT_TRUE(wait_until([&] { return access((folder + "/log").c_str(), F_OK) == 0; }));
+    const auto started = std::chrono::steady_clock::now();
+    save();
+    save();
+    // Answered at once, not after a dialog of its own.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+    first.join();
+    std::ifstream log(folder + "/log");
+    int starts = 0;
+    for (std::string line; std::getline(log, line);) ++starts;
+    EXPECT_EQ(starts, 1);
+    // Once the first has ended, the next command runs again.
+    save();
+    std::ifstream again(folder + "/log");
+    starts = 0;
+    for (std::string line; std::getline(again, line);) ++starts;
+    EXPECT_EQ(starts, 2);
+
+    setenv("PATH", saved_path.c_str(), 1);
+    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 // Esc in the program while its save dialog is open, say: the window closes without waiting for

@@ -2,17 +2,25 @@
 // arguments it was given and answers as told: the arguments arrive as an argument vector (no
 // shell), patterns come in both cases, cancelling and a missing program give no path.
 #include <gtest/gtest.h>
+// After GoogleTest: Xlib defines macros that its headers also use as names.
+#include <X11/keysym.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/backend.h"
+#include "platform/x11/x11_print.h"
+#include "platform/x11/x11_zenity.h"
 #include "support/fake_zenity.h"
+#include "support/x11_probe.h"
+#include "support/xvfb_server.h"
 
 namespace platform {
 extern const Backend X11_BACKEND;
@@ -77,6 +85,70 @@ TEST(X11Dialogs, CancelAndMissingProgramGiveNoPath) {
     setenv("PATH", "/nonexistent", 1);
     EXPECT_FALSE(X11_BACKEND.choose_file_to_save(bitmap_request()));
     setenv("PATH", saved.c_str(), 1);
+}
+
+// Two dialogs open at once, as two windows' threads may have them: the second dialog's program
+// must inherit nothing of the first one's pipe, or the first would wait for the second to end.
+TEST(X11Dialogs, ADialogsProgramInheritsNoOtherDialogsPipe) {
+    char pattern[] = "/tmp/lumivar-zenity-fds-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    {
+        std::ofstream script(folder + "/zenity");
+        script << "#!/bin/sh\n"
+                  "if [ \"$1\" = slow ]; then sleep 2; echo slow; exit 0; fi\n"
+                  "for f in /proc/$$/fd/*; do readlink \"$f\"; done | grep -c '^pipe:'\n";
+    }
+    chmod((folder + "/zenity").c_str(), 0755);
+    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder + ":" + saved_path).c_str(), 1);
+
+    // What a dialog's program holds with no other dialog open: its own standard output and
+    // whatever the shell keeps for itself.
+    const std::optional<std::string> alone = platform::x11::run_zenity({"zenity", "fds"}, "dialog");
+    ASSERT_TRUE(alone);
+    std::optional<std::string> first;
+    std::thread other([&] { first = platform::x11::run_zenity({"zenity", "slow"}, "first dialog"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(platform::x11::run_zenity({"zenity", "fds"}, "second dialog"), alone);
+    other.join();
+    EXPECT_EQ(first, std::optional<std::string>("slow"));
+
+    setenv("PATH", saved_path.c_str(), 1);
+    std::remove((folder + "/zenity").c_str());
+    rmdir(folder.c_str());
+}
+
+// The real zenity on screen: the print dialog is titled for its command, and Return alone prints
+// on the printer filled in.
+TEST(X11PrintDialogOnScreen, ReturnPrintsOnThePrinterFilledIn) {
+    if (std::system("command -v zenity >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zenity";
+    ASSERT_NE(lumivar_test::shared_xvfb(), nullptr);
+    lumivar_test::Probe probe;
+    ASSERT_TRUE(lumivar_test::open_probe(probe));
+    const std::string title = "Print 4.5\" wide";
+    std::optional<std::string> chosen;
+    std::atomic<bool> done{false};
+    std::thread dialog([&] {
+        chosen = platform::x11::choose_printer_name(
+            {{"Office", "A4, 210 x 297 mm"}, {"Home", "Letter, 216 x 279 mm"}}, "Home", title);
+        done = true;
+    });
+    const Window window = lumivar_test::wait_for_window(probe, title, std::chrono::milliseconds(30000));
+    EXPECT_NE(window, 0u) << "no dialog titled " << title;
+    if (window) {
+        lumivar_test::focus(probe, window);
+        // The toolkit takes keys once the dialog is up and focused.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        lumivar_test::press_key(probe, XK_Return);
+        // A dialog that ignores Return is ended, so that the test fails instead of waiting.
+        if (!lumivar_test::wait_until([&] { return done.load(); }, std::chrono::milliseconds(10000))) {
+            XKillClient(probe.display, window);
+            XSync(probe.display, False);
+        }
+    }
+    dialog.join();
+    EXPECT_EQ(chosen, std::optional<std::string>("Home"));
+    lumivar_test::close_probe(probe);
 }
 
 }  // namespace

@@ -114,6 +114,41 @@ TEST(X11SystemMenu, F10OpensItAndAClickChoosesAnEntry) {
     EXPECT_TRUE(wait_until([&] { return find_window(s.probe, x11::SYSTEM_MENU_NAME) == 0; }));
 }
 
+TEST(X11SystemMenu, ARightClickAsksForTheContextMenuAtItsScreenPoint) {
+    Session s;
+    ASSERT_NE(s.id, 0u);
+    click(s.probe, 20 + 150, 10 + 90, 3);
+    const auto asked = wait_for_message(
+        [](const Recorded& r) { return r.message == WM_CONTEXTMENU; });
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->lparam, make_point_lparam(170, 100));
+    // The test's window keeps its right clicks: no menu.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(find_window(s.probe, x11::SYSTEM_MENU_NAME), 0u);
+}
+
+TEST(X11SystemMenu, ShiftF10AndTheMenuKeyAskForItFromTheKeyboardAndOpenIt) {
+    struct Way {
+        unsigned long key;
+        std::vector<unsigned long> modifiers;
+    } ways[] = {{XK_F10, {XK_Shift_L}}, {XK_Menu, {}}};
+    for (const Way& way : ways) {
+        Session s;
+        ASSERT_NE(s.id, 0u);
+        press_key(s.probe, way.key, way.modifiers);
+        const Window popup = wait_for_window(s.probe, x11::SYSTEM_MENU_NAME);
+        ASSERT_NE(popup, 0u) << way.key;
+        EXPECT_TRUE(wait_for_message([](const Recorded& r) {
+            return r.message == WM_CONTEXTMENU && r.lparam == CONTEXT_MENU_FROM_KEYBOARD;
+        }));
+        const Geometry g = geometry_of(s.probe, popup);
+        EXPECT_EQ(g.x, 20);  // at the window's top-left, as from the other keys
+        EXPECT_EQ(g.y, 10);
+        press_key(s.probe, XK_Escape);
+        EXPECT_TRUE(wait_until([&] { return find_window(s.probe, x11::SYSTEM_MENU_NAME) == 0; }));
+    }
+}
+
 TEST(X11SystemMenu, CloseGoesTheWayOfTheCloseBoxAndEscapeChoosesNothing) {
     Session s;
     ASSERT_NE(s.id, 0u);

@@ -1,7 +1,8 @@
 // The X11 backend's file dialogs through the desktop portal, against a fake portal of the test's
-// own on a private message bus: what the portal is asked (title, filters in both cases, a fresh
-// token, no owner window), how its answer becomes a path, when zenity serves instead, and that
-// the asking thread's window is painted while the dialog is open (under a private Xvfb).
+// own on a private message bus (support/fake_portal.h, support/private_bus.h): what the portal
+// is asked (title, filters in both cases, a fresh token, the owner window where the asking thread
+// has one), how its answer becomes a path, when zenity serves instead, and that the asking
+// thread's window is painted while the dialog is open (under a private Xvfb).
 //
 // Threads: the fake portal runs its own GLib loop on a thread of its own; it is asked from the
 // test thread. One mutex guards what the portal recorded and its script.
@@ -10,10 +11,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -29,7 +33,10 @@
 #include "platform/backend.h"
 #include "platform/messages.h"
 #include "platform/window_core.h"
+#include "platform/x11/x11_diagnostics.h"
+#include "support/fake_portal.h"
 #include "support/fake_zenity.h"
+#include "support/private_bus.h"
 #include "support/xvfb_server.h"
 
 extern char** environ;
@@ -42,96 +49,14 @@ namespace {
 
 using platform::FileDialogRequest;
 using platform::X11_BACKEND;
+using test_support::Call;
+using test_support::env;
+using test_support::FakePortal;
 using test_support::FakeZenity;
-
-std::string make_temp_folder() {
-    char pattern[] = "/tmp/lumivar-portal-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made ? made : "";
-}
-
-void set_or_unset(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-        setenv(name, value->c_str(), 1);
-    } else {
-        unsetenv(name);
-    }
-}
-
-std::optional<std::string> env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::optional<std::string>(v) : std::nullopt;
-}
-
-// A message bus of the test's own, with no services to start: nothing on it but what the test
-// puts there. It becomes the process's session bus while it lives.
-struct PrivateBus {
-    std::string folder;
-    std::string address;
-    pid_t pid = -1;
-    std::optional<std::string> saved_address = env("DBUS_SESSION_BUS_ADDRESS");
-    std::optional<std::string> saved_runtime = env("XDG_RUNTIME_DIR");
-
-    PrivateBus() {
-        folder = make_temp_folder();
-        std::ofstream config(folder + "/bus.conf");
-        config << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                  "<busconfig><type>session</type><listen>unix:path="
-               << folder << "/bus</listen><auth>EXTERNAL</auth>"
-                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-        config.close();
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, out[1]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const std::string config_arg = "--config-file=" + folder + "/bus.conf";
-        std::vector<std::string> args{"dbus-daemon", config_arg, "--print-address", "--nofork"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        // The address line is printed once the bus listens.
-        char c = 0;
-        while (pid > 0 && read(out[0], &c, 1) == 1 && c != '\n') address += c;
-        close(out[0]);
-        if (!address.empty()) {
-            setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-            unsetenv("XDG_RUNTIME_DIR");
-        }
-    }
-    ~PrivateBus() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        set_or_unset("DBUS_SESSION_BUS_ADDRESS", saved_address);
-        set_or_unset("XDG_RUNTIME_DIR", saved_runtime);
-        std::remove((folder + "/bus.conf").c_str());
-        std::remove((folder + "/bus").c_str());
-        rmdir(folder.c_str());
-    }
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-};
-
-// How the fake portal answers a request.
-enum class Reply {
-    CHOOSE,     // Response 0 with the scripted URIs
-    CANCEL,     // Response 1
-    OTHER,      // Response 2
-    FAIL,       // the call itself fails: no dialog was shown
-    VANISH,     // the call succeeds, then the portal leaves the bus without a Response
-    REPAINT,    // invalidates the test's window, waits until it was painted, then as CHOOSE
-    HOLD,       // the call succeeds, no Response; the test's window closes (a quit is posted)
-};
+using test_support::make_temp_folder;
+using test_support::PrivateBus;
+using test_support::Reply;
+using test_support::set_or_unset;
 
 // The window of the last test, painted on the thread that asks for the dialog.
 std::atomic<int> paints{0};
@@ -148,238 +73,6 @@ intptr_t counting_procedure(platform::WindowHandle window, uint32_t message, uin
     return X11_BACKEND.default_procedure(window, message, wparam, lparam);
 }
 
-struct Call {
-    std::string method;
-    std::string parent_window;
-    std::string title;
-    std::string handle_token;
-    std::set<std::string> option_keys;
-    std::string filters;         // as GVariant text
-    std::string current_filter;  // as GVariant text
-    bool modal = true;
-    std::string sender;
-    bool window_painted = false;  // repaint: the window was painted while the dialog was open
-};
-
-const char* const REQUEST_INTROSPECTION =
-    "<node><interface name='org.freedesktop.portal.Request'><method name='Close'/></interface>"
-    "</node>";
-
-const char* const INTROSPECTION =
-    "<node><interface name='org.freedesktop.portal.FileChooser'>"
-    "<method name='OpenFile'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
-    "<arg type='a{sv}' direction='in'/><arg type='o' direction='out'/></method>"
-    "<method name='SaveFile'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
-    "<arg type='a{sv}' direction='in'/><arg type='o' direction='out'/></method>"
-    "</interface></node>";
-
-struct FakePortal {
-    std::mutex lock;
-    Reply reply = Reply::CHOOSE;
-    std::vector<std::string> uris;
-    std::vector<Call> calls;
-    std::vector<std::string> closed_requests;  // the paths whose Close was called
-
-    GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
-    GDBusConnection* bus = nullptr;
-    std::thread thread;
-    bool owns_name = false;
-
-    explicit FakePortal(const std::string& address) {
-        std::promise<bool> ready;
-        std::future<bool> started = ready.get_future();
-        thread = std::thread([this, address, &ready] { run(address, ready); });
-        owns_name = started.get();
-    }
-    ~FakePortal() {
-        if (loop) {
-            g_main_context_invoke(context, [](gpointer l) -> gboolean {
-                g_main_loop_quit(static_cast<GMainLoop*>(l));
-                return G_SOURCE_REMOVE;
-            }, loop);
-        }
-        thread.join();
-    }
-    FakePortal(const FakePortal&) = delete;
-    FakePortal& operator=(const FakePortal&) = delete;
-
-    void script(Reply r, std::vector<std::string> answer = {}) {
-        std::lock_guard<std::mutex> g(lock);
-        reply = r;
-        uris = std::move(answer);
-    }
-    std::vector<Call> recorded() {
-        std::lock_guard<std::mutex> g(lock);
-        return calls;
-    }
-    std::vector<std::string> closed() {
-        std::lock_guard<std::mutex> g(lock);
-        return closed_requests;
-    }
-
-    void run(const std::string& address, std::promise<bool>& ready) {
-        context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        bus = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        bool ok = false;
-        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(INTROSPECTION, nullptr);
-        if (bus && node) {
-            static const GDBusInterfaceVTable vtable = {&FakePortal::on_method, nullptr, nullptr, {}};
-            g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop",
-                                              node->interfaces[0], &vtable, this, nullptr, nullptr);
-            GVariant* r = g_dbus_connection_call_sync(
-                bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                "RequestName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u),
-                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-            if (r) {
-                guint32 result = 0;
-                g_variant_get(r, "(u)", &result);
-                ok = result == 1;  // the primary owner
-                g_variant_unref(r);
-            }
-        }
-        if (node) g_dbus_node_info_unref(node);
-        if (ok) loop = g_main_loop_new(context, FALSE);
-        ready.set_value(ok);
-        if (loop) {
-            g_main_loop_run(loop);
-            g_main_loop_unref(loop);
-        }
-        if (bus) {
-            g_dbus_connection_close_sync(bus, nullptr, nullptr);
-            g_object_unref(bus);
-        }
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
-    }
-
-    // The request object of a held call, which records its Close.
-    void serve_request(const std::string& handle) {
-        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(REQUEST_INTROSPECTION, nullptr);
-        if (!node) return;
-        static const GDBusInterfaceVTable vtable = {&FakePortal::on_request_method, nullptr,
-                                                    nullptr, {}};
-        g_dbus_connection_register_object(bus, handle.c_str(), node->interfaces[0], &vtable, this,
-                                          nullptr, nullptr);
-        g_dbus_node_info_unref(node);
-    }
-
-    static void on_request_method(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
-                                  const gchar*, GVariant*, GDBusMethodInvocation* invocation,
-                                  gpointer data) {
-        FakePortal& p = *static_cast<FakePortal*>(data);
-        {
-            std::lock_guard<std::mutex> g(p.lock);
-            p.closed_requests.push_back(path);
-        }
-        g_dbus_method_invocation_return_value(invocation, nullptr);
-    }
-
-    static std::string text_of(GVariant* options, const char* key) {
-        GVariant* v = g_variant_lookup_value(options, key, nullptr);
-        if (!v) return "";
-        gchar* printed = g_variant_print(v, FALSE);
-        std::string out = printed;
-        g_free(printed);
-        g_variant_unref(v);
-        return out;
-    }
-
-    static void on_method(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*,
-                          const gchar* method, GVariant* parameters,
-                          GDBusMethodInvocation* invocation, gpointer data) {
-        FakePortal& p = *static_cast<FakePortal*>(data);
-        Call call;
-        call.method = method;
-        call.sender = sender;
-        const gchar* parent = nullptr;
-        const gchar* title = nullptr;
-        GVariant* options = nullptr;
-        g_variant_get(parameters, "(&s&s@a{sv})", &parent, &title, &options);
-        call.parent_window = parent;
-        call.title = title;
-        GVariantIter iter;
-        g_variant_iter_init(&iter, options);
-        const gchar* key = nullptr;
-        GVariant* value = nullptr;
-        while (g_variant_iter_next(&iter, "{&sv}", &key, &value)) {
-            call.option_keys.insert(key);
-            g_variant_unref(value);
-        }
-        const gchar* token = nullptr;
-        if (g_variant_lookup(options, "handle_token", "&s", &token)) call.handle_token = token;
-        gboolean modal = TRUE;
-        if (g_variant_lookup(options, "modal", "b", &modal)) call.modal = modal;
-        call.filters = text_of(options, "filters");
-        call.current_filter = text_of(options, "current_filter");
-        g_variant_unref(options);
-
-        Reply reply;
-        std::vector<std::string> uris;
-        {
-            std::lock_guard<std::mutex> g(p.lock);
-            reply = p.reply;
-            uris = p.uris;
-        }
-        if (reply == Reply::REPAINT) {
-            // Only the asking thread paints its window, and only if it serves it meanwhile.
-            const int before = paints.load();
-            X11_BACKEND.invalidate(painted_window, nullptr);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (paints.load() == before && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            call.window_painted = paints.load() != before;
-            reply = Reply::CHOOSE;
-        }
-        {
-            std::lock_guard<std::mutex> g(p.lock);
-            p.calls.push_back(call);
-        }
-        if (reply == Reply::FAIL) {
-            g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.Failed",
-                                                       "no dialog today");
-            return;
-        }
-        std::string element = sender + 1;
-        for (char& c : element)
-            if (c == '.') c = '_';
-        const std::string handle =
-            "/org/freedesktop/portal/desktop/request/" + element + "/" + call.handle_token;
-        if (reply == Reply::HOLD) p.serve_request(handle);
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", handle.c_str()));
-        if (reply == Reply::HOLD) {
-            platform::Message quit;
-            quit.window = painted_window;
-            quit.message = platform::WM_QUIT;
-            platform::post_message(quit);
-            return;
-        }
-        if (reply == Reply::VANISH) {
-            g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                        "org.freedesktop.DBus", "ReleaseName",
-                                        g_variant_new("(s)", "org.freedesktop.portal.Desktop"),
-                                        nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-            return;
-        }
-        GVariantBuilder results;
-        g_variant_builder_init(&results, G_VARIANT_TYPE("a{sv}"));
-        if (reply == Reply::CHOOSE) {
-            GVariantBuilder list;
-            g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
-            for (const std::string& u : uris) g_variant_builder_add(&list, "s", u.c_str());
-            g_variant_builder_add(&results, "{sv}", "uris", g_variant_builder_end(&list));
-        }
-        const guint32 code = reply == Reply::CHOOSE ? 0 : reply == Reply::CANCEL ? 1 : 2;
-        g_dbus_connection_emit_signal(bus, sender, handle.c_str(), "org.freedesktop.portal.Request",
-                                      "Response", g_variant_new("(ua{sv})", code, &results), nullptr);
-    }
-};
-
 FileDialogRequest bitmap_request() {
     FileDialogRequest r;
     r.filter_description = "Bitmap files (*.bmp)";
@@ -394,6 +87,22 @@ struct PortalTest : ::testing::Test {
         ASSERT_FALSE(bus.address.empty()) << "no private message bus";
         portal.emplace(bus.address);
         ASSERT_TRUE(portal->owns_name);
+        // Only the asking thread paints its window, and only if it serves it meanwhile.
+        portal->while_open = [] {
+            const int before = paints.load();
+            X11_BACKEND.invalidate(painted_window, nullptr);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (paints.load() == before && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return paints.load() != before;
+        };
+        // The test's window closes while the dialog is open: a quit is posted to its thread.
+        portal->on_hold = [] {
+            platform::Message quit;
+            quit.window = painted_window;
+            quit.message = platform::WM_QUIT;
+            platform::post_message(quit);
+        };
     }
 };
 
@@ -568,6 +277,11 @@ TEST_F(PortalTest, WindowOfTheAskingThreadIsPaintedWhileTheDialogIsOpen) {
     const auto calls = portal->recorded();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(calls[0].window_painted);
+    // The dialog stays above the asking thread's window, without being modal.
+    char parent[32];
+    std::snprintf(parent, sizeof parent, "x11:%lx", platform::x11::window_id(painted_window));
+    EXPECT_EQ(calls[0].parent_window, parent);
+    EXPECT_FALSE(calls[0].modal);
 }
 
 // The window closing while the dialog is open (Esc in the program, say) must not wait for the
@@ -589,6 +303,76 @@ TEST_F(PortalTest, WindowClosingWhileTheDialogIsOpenClosesTheRequest) {
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_NE(closed[0].find("/request/"), std::string::npos) << closed[0];
     EXPECT_NE(closed[0].find(calls[0].handle_token), std::string::npos) << closed[0];
+}
+
+// Where zenity serves, its dialog is attached to the asking thread's window the same way.
+TEST(PortalAbsent, ZenitysDialogIsAttachedToTheAskingThreadsWindow) {
+    ASSERT_NE(asking_thread_window(), nullptr) << "no window: " << X11_BACKEND.last_error_text();
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty());
+    FakeZenity zenity("/from/zenity.bmp", 0);
+    ASSERT_TRUE(X11_BACKEND.choose_file_to_save(bitmap_request()));
+    char attach[48];
+    std::snprintf(attach, sizeof attach, "--attach=0x%lx", platform::x11::window_id(painted_window));
+    const std::vector<std::string> args = zenity.arguments();
+    EXPECT_NE(std::find(args.begin(), args.end(), attach), args.end());
+    EXPECT_EQ(std::find(args.begin(), args.end(), "--modal"), args.end());
+}
+
+// A bus that takes the connection and never answers is no bus: zenity serves, within the
+// connection's bound, and the asking thread's window is painted while the bus is tried.
+TEST(PortalAbsent, ABusThatNeverAnswersIsNoBusAndTheWindowIsServedMeanwhile) {
+    ASSERT_NE(asking_thread_window(), nullptr) << "no window: " << X11_BACKEND.last_error_text();
+    const std::string folder = make_temp_folder();
+    const std::string socket_path = folder + "/bus";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::snprintf(where.sun_path, sizeof where.sun_path, "%s", socket_path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    const auto saved_address = env("DBUS_SESSION_BUS_ADDRESS");
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket_path).c_str(), 1);
+
+    FakeZenity zenity("/from/zenity.bmp", 0);
+    const int before = paints.load();
+    std::thread invalidator([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        X11_BACKEND.invalidate(painted_window, nullptr);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const auto path = X11_BACKEND.choose_file_to_save(bitmap_request());
+    const auto took = std::chrono::steady_clock::now() - started;
+    invalidator.join();
+    EXPECT_EQ(path, std::optional<std::string>("/from/zenity.bmp"));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_GT(paints.load(), before) << "the window was not served while the bus was tried";
+
+    set_or_unset("DBUS_SESSION_BUS_ADDRESS", saved_address);
+    close(listener);
+    std::remove(socket_path.c_str());
+    rmdir(folder.c_str());
+}
+
+// The choice between the portal and zenity is made once, by the first dialog: a portal that
+// appears on the same bus later is not asked.
+TEST(PortalAbsent, TheFirstDialogDecidesBetweenPortalAndZenity) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.empty());
+    {
+        FakeZenity zenity("/from/zenity.bmp", 0);
+        EXPECT_EQ(X11_BACKEND.choose_file_to_open(bitmap_request()),
+                  std::optional<std::string>("/from/zenity.bmp"));
+        EXPECT_TRUE(zenity.ran());
+    }
+    FakePortal portal(bus.address);
+    ASSERT_TRUE(portal.owns_name);
+    FakeZenity zenity("/from/zenity.bmp", 0);
+    EXPECT_EQ(X11_BACKEND.choose_file_to_save(bitmap_request()),
+              std::optional<std::string>("/from/zenity.bmp"));
+    EXPECT_TRUE(zenity.ran());
+    EXPECT_TRUE(portal.recorded().empty());
 }
 
 }  // namespace

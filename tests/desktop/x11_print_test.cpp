@@ -27,36 +27,57 @@ using platform::PrintPage;
 using platform::Size;
 using platform::X11_BACKEND;
 using platform::x11::choose_printer_name;
+using platform::x11::PrinterChoice;
 using platform::x11::resolution_of;
 
 using test_support::FakeZenity;
 
-const std::vector<std::string> PRINTERS{"Office", "Lab/draft", "Home"};
+const std::vector<PrinterChoice> PRINTERS{
+    {"Office", "A4, 210 x 297 mm"}, {"Lab/draft", "Letter, 216 x 279 mm"}, {"Home", ""}};
+const char* const TITLE = "Print 4.5\" wide";
 
-std::vector<std::string> dialog_arguments(const std::vector<std::string>& rows) {
-    std::vector<std::string> args{"--list",         "--radiolist",
-                                  "--title=Print",  "--text=Choose the printer for this page:",
-                                  "--column=Use",   "--column=Printer"};
-    args.insert(args.end(), rows.begin(), rows.end());
-    return args;
+std::vector<std::string> dialog_arguments(const std::string& preset_row) {
+    return {"--entry", std::string("--title=") + TITLE, "--text=Printer for this page:",
+            "--entry-text=" + preset_row, "Office (A4, 210 x 297 mm)",
+            "Lab/draft (Letter, 216 x 279 mm)", "Home"};
 }
 
-TEST(X11PrintDialog, ListsThePrintersWithThePresetSelectedAndTakesTheAnswer) {
+TEST(X11PrintDialog, ListsThePrintersWithTheirPaperThePresetFilledInAndTakesTheAnswer) {
     struct Case {
         std::string preset;
-        std::vector<std::string> rows;
+        std::string preset_row;
     } cases[] = {
-        {"Lab/draft", {"FALSE", "Office", "TRUE", "Lab/draft", "FALSE", "Home"}},
-        {"Home", {"FALSE", "Office", "FALSE", "Lab/draft", "TRUE", "Home"}},
-        // A printer that is gone: the first one is offered, so that OK alone still prints.
-        {"Gone", {"TRUE", "Office", "FALSE", "Lab/draft", "FALSE", "Home"}},
-        {"", {"TRUE", "Office", "FALSE", "Lab/draft", "FALSE", "Home"}},
+        {"Lab/draft", "Lab/draft (Letter, 216 x 279 mm)"},
+        {"Home", "Home"},
+        // A printer that is gone: the first one is offered, so that Return alone still prints.
+        {"Gone", "Office (A4, 210 x 297 mm)"},
+        {"", "Office (A4, 210 x 297 mm)"},
     };
     for (const Case& c : cases) {
-        FakeZenity zenity("Home", 0);
-        EXPECT_EQ(choose_printer_name(PRINTERS, c.preset), std::optional<std::string>("Home"));
-        EXPECT_EQ(zenity.arguments(), dialog_arguments(c.rows)) << "preset " << c.preset;
+        FakeZenity zenity("Lab/draft (Letter, 216 x 279 mm)", 0);
+        EXPECT_EQ(choose_printer_name(PRINTERS, c.preset, TITLE),
+                  std::optional<std::string>("Lab/draft"));
+        EXPECT_EQ(zenity.arguments(), dialog_arguments(c.preset_row)) << "preset " << c.preset;
     }
+    // A printer's bare name, typed into the entry, is that printer.
+    FakeZenity zenity("Home", 0);
+    EXPECT_EQ(choose_printer_name(PRINTERS, "Office", TITLE), std::optional<std::string>("Home"));
+}
+
+TEST(X11PrintDialog, PaperIsNamedWithItsSize) {
+    platform::Paper a4;
+    a4.width_mm = 210;
+    a4.height_mm = 297;
+    EXPECT_EQ(platform::x11::paper_label(a4), "A4, 210 x 297 mm");
+    platform::Paper letter;
+    letter.width_mm = 215.9;
+    letter.height_mm = 279.4;
+    EXPECT_EQ(platform::x11::paper_label(letter), "Letter, 216 x 279 mm");
+    platform::Paper odd;
+    odd.width_mm = 100;
+    odd.height_mm = 123;
+    EXPECT_EQ(platform::x11::paper_label(odd), "100 x 123 mm");
+    EXPECT_EQ(platform::x11::paper_label(platform::Paper{}), "");
 }
 
 TEST(X11PrintDialog, CancelFailureAndStrangeAnswersChooseNothing) {
@@ -72,18 +93,18 @@ TEST(X11PrintDialog, CancelFailureAndStrangeAnswersChooseNothing) {
     };
     for (const Case& c : cases) {
         FakeZenity zenity(c.answer, c.exit_code);
-        EXPECT_FALSE(choose_printer_name(PRINTERS, "Office")) << c.answer << " / " << c.exit_code;
+        EXPECT_FALSE(choose_printer_name(PRINTERS, "Office", TITLE)) << c.answer << " / " << c.exit_code;
         EXPECT_TRUE(zenity.ran());
     }
     const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", "/nonexistent", 1);
-    EXPECT_FALSE(choose_printer_name(PRINTERS, "Office"));
+    EXPECT_FALSE(choose_printer_name(PRINTERS, "Office", TITLE));
     setenv("PATH", saved.c_str(), 1);
 }
 
 TEST(X11PrintDialog, NoPrinterMeansNoDialog) {
     FakeZenity zenity("Office", 0);
-    EXPECT_FALSE(choose_printer_name({}, "Office"));
+    EXPECT_FALSE(choose_printer_name({}, "Office", TITLE));
     EXPECT_FALSE(zenity.ran());
 }
 
@@ -146,7 +167,7 @@ TEST_F(X11PrintWithoutServer, TheDialogHasNothingToOfferAndIsNotShown) {
     PrinterSettings preset;
     preset.printer = "Office";
     preset.dots_per_inch_x = preset.dots_per_inch_y = 600;
-    EXPECT_FALSE(X11_BACKEND.choose_printer(preset));
+    EXPECT_FALSE(X11_BACKEND.choose_printer(preset, TITLE));
     EXPECT_FALSE(zenity.ran());
 }
 

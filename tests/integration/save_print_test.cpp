@@ -122,7 +122,7 @@ TEST_F(SavePrint, ACancelledSaveDialogWritesNothing) {
 
 TEST_F(SavePrint, PrintingWithoutATitleHasNoHeadingAndKeepsProportionsOnUnevenPrinters) {
     open_lab_window(false, true, "");
-    const platform::PrinterSettings uneven{"wide", 300, 600, true};
+    const platform::PrinterSettings uneven{"wide", 300, 600, true, {}};
     headless::script_printers(uneven, {uneven});
     headless::choose_system_command(handle(), CMD_PRINT_2IN);
     ASSERT_TRUE(settle());
@@ -140,7 +140,7 @@ TEST_F(SavePrint, PrintingWithoutATitleHasNoHeadingAndKeepsProportionsOnUnevenPr
 
 TEST_F(SavePrint, APrinterThatCannotTakeBitmapsGetsTheHeadingOnlyAndAFailedJobPrintsNothing) {
     open_lab_window();
-    const platform::PrinterSettings text_only{"text", 600, 600, false};
+    const platform::PrinterSettings text_only{"text", 600, 600, false, {}};
     headless::script_printers(text_only, {text_only, text_only});
     const size_t before = headless::print_jobs().size();
     headless::choose_system_command(handle(), CMD_PRINT_7IN);
@@ -161,16 +161,19 @@ TEST_F(SavePrint, APrinterThatCannotTakeBitmapsGetsTheHeadingOnlyAndAFailedJobPr
 TEST_F(SavePrint, TheDialogOpensOnTheDefaultPrinterFirstAndOnTheLastChoiceLater) {
     print_setup.printer.reset();
     open_lab_window();
-    const platform::PrinterSettings office{"office", 600, 600, true};
-    const platform::PrinterSettings lab{"lab", 600, 600, true};
+    const platform::PrinterSettings office{"office", 600, 600, true, {}};
+    const platform::PrinterSettings lab{"lab", 600, 600, true, {}};
     headless::script_printers(office, {lab, std::nullopt});
     headless::choose_system_command(handle(), CMD_PRINT_2IN);
-    headless::choose_system_command(handle(), CMD_PRINT_2IN);
+    headless::choose_system_command(handle(), CMD_PRINT_4_5IN);
     ASSERT_TRUE(settle());
     const auto presets = headless::print_dialog_presets();
     ASSERT_EQ(presets.size(), 2u);
     EXPECT_EQ(presets[0].printer, "office");
     EXPECT_EQ(presets[1].printer, "lab");
+    // Each dialog says which command it is for.
+    EXPECT_EQ(headless::print_dialog_titles(),
+              (std::vector<std::string>{"Print 2\" wide", "Print 4.5\" wide"}));
 }
 
 TEST_F(SavePrint, WithoutADefaultPrinterNothingIsShown) {

@@ -283,7 +283,7 @@ TEST_F(WindowSpine, SaveImageCommandWritesTheShownPageAsABmpFile) {
 
 TEST_F(WindowSpine, PrintCommandsPrintThePictureAtTheirWidths) {
     open_lab_window();
-    const platform::PrinterSettings printer{"office", 600, 600, true};
+    const platform::PrinterSettings printer{"office", 600, 600, true, {}};
     headless::script_printers(printer, {printer, printer, printer, std::nullopt});
     for (uint32_t command : {CMD_PRINT_2IN, CMD_PRINT_4_5IN, CMD_PRINT_7IN, CMD_PRINT_2IN})
         headless::choose_system_command(handle(), command);

@@ -58,6 +58,11 @@ intptr_t procedure(platform::WindowHandle window, uint32_t message, uintptr_t wp
         }
         case WM_DESTROY: X11_BACKEND.post_quit_message(0); return 0;
         case WM_CLOSE: return 1;  // the test decides; nothing closes by itself
+        // A right click is the test's own, as the button is for a program that handles it; the
+        // keys that ask for the menu open it.
+        case WM_CONTEXTMENU:
+            if (lparam != CONTEXT_MENU_FROM_KEYBOARD) return 0;
+            break;
         case WM_SYSCOMMAND:
             if ((wparam & 0xFFF0) < 0xF000) return 0;  // the test's own commands
             break;

@@ -307,6 +307,18 @@ TEST_F(WineLab, F10OpensTheSystemMenuAndEscClosesItWithoutEndingTheProgram) {
     EXPECT_TRUE(is_running(process)) << "the Esc that closed the menu ended the program";
 }
 
+TEST_F(WineLab, ARightClickInTheWindowOpensTheSystemMenu) {
+    ASSERT_NO_FATAL_FAILURE(activate());
+    lumivar_test::click(probe, screen_x(600), screen_y(600), 3);
+    EXPECT_TRUE(wait_until([&] { return find_other_window(probe, "", {window}) != None; },
+                           SCREEN_TIMEOUT))
+        << "no system menu after a right click";
+    lumivar_test::press_key(probe, XK_Escape);
+    EXPECT_TRUE(wait_until([&] { return find_other_window(probe, "", {window}) == None; }, SCREEN_TIMEOUT))
+        << "the menu stayed";
+    EXPECT_TRUE(is_running(process));
+}
+
 // The highlighted entry, as the rows of the menu that change when the highlight moves.
 struct Band {
     int top = -1;
