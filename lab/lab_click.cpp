@@ -23,7 +23,10 @@ void lab_click_handler(int32_t x, int32_t y) {
     if (x > PICTURE_MENU_LEFT) {
         for (int32_t p = 0; p < PICTURE_COUNT; ++p) {
             if (!hits_item(PICTURE_ITEMS[p], text_width(PICTURE_ITEMS[p].label), x, y)) continue;
-            draw_picture_file(PICTURE_FILES[p], PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT, PICTURE_BOTTOM);
+            // On black, as at start-up: a picture with transparent parts must not mix with the
+            // one shown before, or the channels would show the mix.
+            draw_picture_file_on(PICTURE_FILES[p], PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT,
+                                 PICTURE_BOTTOM, PICTURE_BACKDROP);
             capture_image(PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT, PICTURE_BOTTOM, s.source_image);
             s.redraw_pending = true;
             s.selected_picture = static_cast<uint8_t>(p + 1);

@@ -58,6 +58,8 @@ inline constexpr lumivar::ColorValue MENU_BACKGROUND = 7;
 inline constexpr lumivar::ColorValue MENU_TEXT = 0;
 inline constexpr lumivar::ColorValue HIGHLIGHT = 15;
 inline constexpr int32_t SCREEN_GREY_LEVEL = 148;
+// What a picture is drawn over, at start-up and on every load: black.
+inline constexpr lumivar::ColorValue PICTURE_BACKDROP = 0;
 
 inline constexpr uint8_t ESC_KEY = 27;
 inline constexpr int32_t POLL_INTERVAL_MS = 50;

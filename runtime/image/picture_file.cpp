@@ -49,8 +49,10 @@ platform::PicturePtr load_picture(const std::string& file_name) {
     return platform::decode_picture(contents.get(), size);
 }
 
-void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t right,
-                       int32_t bottom) {
+namespace {
+
+void draw_named_picture(const char* file_name, int32_t left, int32_t top, int32_t right,
+                        int32_t bottom, std::optional<ColorValue> backdrop) {
     std::string name;
     if (file_name) {
         name = file_name;
@@ -67,12 +69,26 @@ void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t
         const platform::Size natural = platform::picture_size_himetric(*picture);
         const int32_t width = std::abs(right - left) + 1;
         const int32_t height = std::abs(bottom - top) + 1;
-        platform::render_picture(*picture, *page, {left, top, left + width, top + height},
+        const platform::Rect target{left, top, left + width, top + height};
+        if (backdrop) platform::fill_rect(*page, target, to_device_color(*backdrop));
+        platform::render_picture(*picture, *page, target,
                                  {0, natural.height, natural.width, -natural.height});
         release_window_lock();
     }
     picture.reset();
     if (record.active_page == record.visual_page) refresh_window();
+}
+
+}  // namespace
+
+void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom) {
+    draw_named_picture(file_name, left, top, right, bottom, std::nullopt);
+}
+
+void draw_picture_file_on(const char* file_name, int32_t left, int32_t top, int32_t right,
+                          int32_t bottom, ColorValue backdrop) {
+    draw_named_picture(file_name, left, top, right, bottom, backdrop);
 }
 
 }  // namespace lumivar

@@ -8,3 +8,5 @@ foreach(area screen click loop)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lab_${area}_test.cpp
     LIBS lumivar_lab_harness)
 endforeach()
+# Pictures with transparent parts, made with the encoders the picture tests use.
+target_sources(lab_click_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/picture_fixtures.cpp)
