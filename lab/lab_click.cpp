@@ -13,6 +13,7 @@ bool hits_item(const MenuItem& item, int32_t w, int32_t x, int32_t y) {
 void lab_click_handler(int32_t x, int32_t y) {
     using namespace lumivar;
     LabState& s = lab_state;
+    std::lock_guard guard(screen_mutex);
     if (x > MODEL_MENU_LEFT) {
         for (int32_t m = 0; m < COLOR_MODEL_COUNT; ++m) {
             if (!hits_item(MODEL_ITEMS[m], text_width(MODEL_ITEMS[m].label), x, y)) continue;
@@ -32,7 +33,9 @@ void lab_click_handler(int32_t x, int32_t y) {
             s.selected_picture = static_cast<uint8_t>(p + 1);
         }
     }
-    if (s.redraw_pending) redraw_screen(s.selected_model);
+    if (!s.redraw_pending) return;
+    redraw_screen(s.selected_model);
+    draw_inspector_after_redraw();
 }
 
 }  // namespace lab
