@@ -71,6 +71,9 @@ struct X11Window {
     Visual* visual = nullptr;
     int depth = 0;
     PaintBuffer buffer;
+    // The client area as the screen shows it: the page size, or scaled to the desktop
+    // (x11_scale.h). Pointer positions and exposures are mapped from it to page pixels.
+    Size shown;
     LastPress last_press;
     uint32_t x_buttons = 0;  // MK_XBUTTON1/2 while held: the core state has no bits for them
     bool keys_down[256] = {};
@@ -95,7 +98,10 @@ int trap_errors(Display* display, void (*f)(void*), void* argument);
 // x11_paint.cpp
 void create_paint_buffer(X11Window& w);
 void free_paint_buffer(X11Window& w);
+// The target is in page pixels; a scaled window has it scaled (x11_scale.h).
 void paint_surface(X11Window& w, const Surface& source, Point source_corner, const Rect& target);
+// Shows surface pixels at a target in the client area as shown, one for one.
+void put_shown_pixels(X11Window& w, const Surface& source, Point source_corner, const Rect& target);
 void draw_own_frame(X11Window& w);
 // Shows a whole surface in an X window of its size (system menu, message box).
 void put_surface(Display* display, Window id, GC gc, const Surface& surface);

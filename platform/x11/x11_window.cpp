@@ -17,6 +17,7 @@
 #include "platform/window_core.h"
 #include <X11/Xatom.h>
 #include "platform/x11/x11_internal.h"
+#include "platform/x11/x11_scale.h"
 
 namespace platform::x11 {
 namespace {
@@ -203,6 +204,7 @@ WindowHandle x11_create_window(const WindowCreation& c) {
                           CWBackPixel | CWEventMask | CWBitGravity, &attributes);
     set_titles(*t, w->id, c.title);
     set_hints(*t, w->id, c, width, height);
+    apply_desktop_scale(*t, *w, c);
     w->gc = XCreateGC(d, w->id, 0, nullptr);
     XSetGraphicsExposures(d, w->gc, False);
     create_paint_buffer(*w);
@@ -252,7 +254,7 @@ intptr_t x11_default_procedure(WindowHandle window, uint32_t message, uintptr_t 
             const Point origin = client_origin_on_screen(*w);
             const int32_t cx = x - origin.x;
             const int32_t cy = y - origin.y;
-            const Size client = window->client;
+            const Size client = w->shown;
             if (cx >= 0 && cy >= 0 && cx < client.width && cy < client.height) return HTCLIENT;
             if (w->frame > 0 && cx >= -w->frame && cy >= -w->frame &&
                 cx < client.width + w->frame && cy < client.height + w->frame)
