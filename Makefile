@@ -1,7 +1,8 @@
 # The commands people type. Each one installs what is missing first.
-.PHONY: run test build bench fuzz screenshots deps clean
+.PHONY: run test build bench fuzz screenshots install uninstall deps clean
 
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
 deps:
 	@scripts/install-deps
@@ -30,6 +31,13 @@ fuzz: deps
 
 screenshots: build
 	@scripts/make-screenshots
+
+# Into PREFIX (default /usr/local), under DESTDIR when one is given; see scripts/install-lumivar.
+install: build
+	@DESTDIR="$(DESTDIR)" scripts/install-lumivar "$(PREFIX)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" scripts/uninstall-lumivar "$(PREFIX)"
 
 clean:
 	rm -rf build

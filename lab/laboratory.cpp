@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
+#include "lab/icon/app_icon.h"
 #include "lab/lab_state.h"
 
 namespace lab {
@@ -48,6 +50,15 @@ void capture_inspector_panel(LabState& s) {
                                INSPECTOR_PANEL_BOTTOM, s.inspector_panel);
 }
 
+// The window carries the program's icon, drawn at the sizes task bars and switchers use.
+void set_icon() {
+    std::vector<AppIcon> icons;
+    std::vector<lumivar::IconPicture> pictures;
+    for (int32_t side : WINDOW_ICON_SIDES) icons.push_back(make_app_icon(side));
+    for (const AppIcon& icon : icons) pictures.push_back({icon.side, icon.side, icon.argb.data()});
+    lumivar::set_program_icon(pictures.data(), static_cast<int32_t>(pictures.size()));
+}
+
 void close_all_windows() {
     // Each index in turn, as WINDOW_ALL would; once the last call has returned no click handler
     // runs or starts, so the buffers can go.
@@ -60,6 +71,7 @@ int run_laboratory() {
     using namespace lumivar;
     LabState& s = lab_state;
     reset_inspector();
+    set_icon();
     open_window(WINDOW_WIDTH, WINDOW_HEIGHT, 0, 0, WINDOW_TITLE, false, true);
     s.counter_frequency = counter_frequency();
     if (!allocate_buffers(s)) {

@@ -12,5 +12,6 @@
 #include "runtime/image/image_operations.h"
 #include "runtime/image/picture_file.h"
 #include "runtime/window/input.h"
+#include "runtime/window/program_icon.h"
 #include "runtime/window/window.h"
 #include "runtime/window/window_constants.h"

@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "platform/window_core.h"
 #include <X11/Xatom.h>
+#include "platform/x11/x11_icon.h"
 #include "platform/x11/x11_internal.h"
 #include "platform/x11/x11_scale.h"
 
@@ -204,6 +205,7 @@ WindowHandle x11_create_window(const WindowCreation& c) {
                           CWBackPixel | CWEventMask | CWBitGravity, &attributes);
     set_titles(*t, w->id, c.title);
     set_hints(*t, w->id, c, width, height);
+    set_window_icon(*t, w->id, c.icons);
     apply_desktop_scale(*t, *w, c);
     w->gc = XCreateGC(d, w->id, 0, nullptr);
     XSetGraphicsExposures(d, w->gc, False);

@@ -4,6 +4,7 @@
 // Threads: runs on the window thread. Until ready_event is signalled it alone touches the
 // record; the pages are created under the window lock.
 #include "platform/messages.h"
+#include "runtime/window/program_icon.h"
 #include "runtime/window/window.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"
@@ -40,6 +41,7 @@ int32_t window_thread_main(void* argument) {
     creation.top = record->top;
     creation.outer_width = record->width + 2 * fx;
     creation.outer_height = record->height + 2 * fy + caption;
+    creation.icons = program_icon();
     platform::WindowHandle window = b.create_window(creation);
     if (!window) {
         // The opener sees this thread end before ready_event and frees the record itself.
