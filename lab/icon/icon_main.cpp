@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "lab/icon/app_icon.h"
-#include "runtime/window/program_icon.h"
+#include "runtime/lumivar.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "lab/decompose/color_model.h"
-#include "runtime/image/image_buffer.h"
+#include "runtime/lumivar.h"
 
 namespace lab {
 

@@ -3,7 +3,8 @@
 // XPutImage otherwise (or when LUMIVAR_X11_NO_SHM=1). On a 24- or 32-bit TrueColor visual with
 // red, green, blue masks 0xFF0000, 0xFF00, 0xFF the surface's pixels are the visual's own and rows
 // are copied as they are; any other visual gets each pixel converted through XPutPixel, which is
-// correct but slow. Also draws the frame of untitled windows.
+// correct but slow. A window shown scaled to the desktop goes through x11_scale.cpp first, which
+// hands the scaled pixels back here. Also draws the frame of untitled windows.
 //
 // Threads: runs on the window's own thread only.
 #include <sys/ipc.h>
