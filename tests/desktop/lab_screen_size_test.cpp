@@ -88,7 +88,7 @@ protected:
             for (int x = 0; x < s.width; ++x) s.pixels.push_back(pixels[size_t(y) * step * where.width + x * step]);
         return s;
     }
-    std::string wait_for_exact_screen(ColorModel model, int step) {
+    std::string wait_for_exact_screen(ColorModel model, int step, milliseconds within = milliseconds(5000)) {
         std::string why = "the window could not be read";
         wait_until(
             [&] {
@@ -98,7 +98,7 @@ protected:
                 if (why.empty()) why = channels_match(s, model);
                 return why.empty();
             },
-            milliseconds(5000));
+            within);
         return why;
     }
     // The middle of a model item's label, in page pixels.
@@ -122,13 +122,24 @@ protected:
         for (uint32_t v : p) sum += ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF);
         return sum / (3.0 * p.size());
     }
-    bool selected_is(ColorModel chosen, ColorModel other) {
-        return wait_until([&] { return label_brightness(chosen) > label_brightness(other) + 20; },
-                          milliseconds(5000));
+    bool selected_is(ColorModel chosen, ColorModel other, milliseconds within = milliseconds(5000)) {
+        return wait_until([&] { return label_brightness(chosen) > label_brightness(other) + 20; }, within);
     }
     void click_page_point(platform::Point page) {
+        where = geometry_of(probe, window);  // the manager may have moved it since
         click(probe, where.x + int(page.x * double(where.width) / lab::WINDOW_WIDTH),
               where.y + int(page.y * double(where.height) / lab::WINDOW_HEIGHT));
+    }
+    // The first screen is drawn before the click handler is installed, so a click right after
+    // it may come too early: clicked again (choosing a model twice changes nothing) until the
+    // screen answers, a few times.
+    template <typename Answered>
+    bool click_until(platform::Point page, Answered answered) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            click_page_point(page);
+            if (answered()) return true;
+        }
+        return false;
     }
 };
 
@@ -151,8 +162,9 @@ TEST_F(ScreenSize, ALaptopScreenShowsTheWindowScaledDownInsideTheWorkAreaAndClic
     EXPECT_GE(where.y + where.height + frame->bottom, 768 - 2) << "the window could be larger";
 
     ASSERT_TRUE(selected_is(ColorModel::RGB, ColorModel::HSV)) << "the first screen";
-    click_page_point(label_middle(ColorModel::HSV));
-    EXPECT_TRUE(selected_is(ColorModel::HSV, ColorModel::RGB)) << "the click on HSV did not select it";
+    EXPECT_TRUE(click_until(label_middle(ColorModel::HSV),
+                            [&] { return selected_is(ColorModel::HSV, ColorModel::RGB, milliseconds(2000)); }))
+        << "the click on HSV did not select it";
     // The bottom of the window, which a 768-pixel screen cut off before: a click on the lowest
     // model label near its bottom edge still lands.
     const platform::Point cmy = label_middle(ColorModel::CMY);
@@ -168,8 +180,10 @@ TEST_F(ScreenSize, ALargeScreenUnderTheSameManagerShowsThePagesPixelForPixel) {
     EXPECT_EQ(where.width, lab::WINDOW_WIDTH);
     EXPECT_EQ(where.height, lab::WINDOW_HEIGHT);
     EXPECT_EQ(wait_for_exact_screen(ColorModel::RGB, 1), "");
-    click_page_point(label_middle(ColorModel::HSV));
-    EXPECT_EQ(wait_for_exact_screen(ColorModel::HSV, 1), "");
+    std::string why;
+    EXPECT_TRUE(click_until(label_middle(ColorModel::HSV),
+                            [&] { return (why = wait_for_exact_screen(ColorModel::HSV, 1, milliseconds(2000))).empty(); }))
+        << why;
 }
 
 struct HiDpiCase {
@@ -202,8 +216,10 @@ TEST_P(HiDpi, EveryPagePixelIsShownAsATwoByTwoBlockAndClicksMapBack) {
         ASSERT_EQ(row[x], row[x + 1]) << "column " << x;
         ASSERT_EQ(row[x], row[where.width + x]) << "column " << x;
     }
-    click_page_point(label_middle(ColorModel::HSV));
-    EXPECT_EQ(wait_for_exact_screen(ColorModel::HSV, 2), "");
+    std::string why;
+    EXPECT_TRUE(click_until(label_middle(ColorModel::HSV),
+                            [&] { return (why = wait_for_exact_screen(ColorModel::HSV, 2, milliseconds(2000))).empty(); }))
+        << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, HiDpi,
