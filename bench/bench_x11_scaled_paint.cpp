@@ -10,6 +10,7 @@
 #include "platform/messages.h"
 #include "platform/thread.h"
 #include "platform/x11/x11_diagnostics.h"
+#include "support/x11_test_window.h"
 #include "support/xvfb_server.h"
 
 namespace {
