@@ -2,6 +2,8 @@
 # from starting build/lumivar to its first complete screen under Xvfb.
 add_executable(bench_lab_redraw ${CMAKE_CURRENT_LIST_DIR}/bench_lab_redraw.cpp)
 target_link_libraries(bench_lab_redraw PRIVATE lumivar_lab lumivar_sample_pictures benchmark::benchmark)
+# It reads the window registry of the runtime: the source root reaches the internals.
+target_include_directories(bench_lab_redraw PRIVATE ${PROJECT_SOURCE_DIR})
 
 include(${PROJECT_SOURCE_DIR}/tests/support/desktop_support.cmake)
 include(${PROJECT_SOURCE_DIR}/tests/integration/lab_checks.cmake)

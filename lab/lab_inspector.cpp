@@ -10,8 +10,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "lab/inspector/pixel_readout.h"
-#include "lab/lab_state.h"
+#include "inspector/pixel_readout.h"
+#include "lab_state.h"
 
 namespace lab {
 

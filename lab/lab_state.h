@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "lab/decompose/color_model.h"
-#include "runtime/lumivar.h"
+#include "decompose/color_model.h"
+#include <lumivar/lumivar.h>
 
 namespace lab {
 

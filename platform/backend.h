@@ -37,18 +37,17 @@ struct WindowClass {
     std::string name;
     WindowProcedure procedure = nullptr;
     bool double_clicks = false;  // a quick second press becomes the button's *DBLCLK message
-    bool save_bits = false;
 };
 
 enum class WindowStyle {
-    titled,    // caption, system menu and minimise box; no maximise box, no sizing border
-    untitled,  // a frame without caption; the frame drags the window when the procedure says so
+    TITLED,    // caption, system menu and minimise box; no maximise box, no sizing border
+    UNTITLED,  // a frame without caption; the frame drags the window when the procedure says so
 };
 
 struct WindowCreation {
     std::string class_name;
     std::string title;
-    WindowStyle style = WindowStyle::titled;
+    WindowStyle style = WindowStyle::TITLED;
     int32_t left = 0;  // outer top-left corner on the screen
     int32_t top = 0;
     int32_t outer_width = 0;  // the frame and caption included, as system_metric measures them
@@ -56,7 +55,7 @@ struct WindowCreation {
     std::vector<ArgbImage> icons;  // the window's icon at a few sizes; none for the default
 };
 
-enum class Metric { caption_height, dialog_frame_width, dialog_frame_height, double_click_ms };
+enum class Metric { CAPTION_HEIGHT, DIALOG_FRAME_WIDTH, DIALOG_FRAME_HEIGHT };
 
 struct MenuEntry {
     bool separator = false;
@@ -139,8 +138,9 @@ struct Backend {
     bool (*print_page)(const PrintPage& page);
 };
 
-// The backend of this process: the headless one when LUMIVAR_PLATFORM=headless, the desktop one
-// otherwise. Chosen on the first call.
+// The backend of this process, chosen on the first call by LUMIVAR_PLATFORM: "x11" or
+// "headless" (unset or empty: the desktop one). Any other value is refused on stderr and the
+// process ends with exit code 1.
 const Backend& backend();
 
 }  // namespace platform

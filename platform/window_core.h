@@ -23,7 +23,7 @@ struct ThreadQueue;
 struct NativeWindow {
     WindowProcedure procedure = nullptr;
     bool double_clicks = false;
-    WindowStyle style = WindowStyle::titled;
+    WindowStyle style = WindowStyle::TITLED;
     std::string title;
     Rect outer;   // screen position and outer size, as created
     Size client;  // the client area's size

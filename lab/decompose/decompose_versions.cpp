@@ -1,7 +1,7 @@
 // The table of decomposition versions and the choice among them by what the CPU supports.
 // Any thread may ask: the table and the choice are function-local statics, built once by the
 // first caller and only read afterwards, so no lock is needed.
-#include "lab/decompose/decompose_versions.h"
+#include "decompose/decompose_versions.h"
 
 namespace lab {
 namespace {
@@ -42,6 +42,11 @@ VersionTable build_table() {
         {decompose_rgb_avx2, decompose_hsl_avx2, decompose_hsv_avx2, decompose_cmy_avx2}};
     table.versions[table.count++] = {"avx512", cpu.avx512,
         {decompose_rgb_avx512, decompose_hsl_avx512, decompose_hsv_avx512, decompose_cmy_avx512}};
+#elif defined(__aarch64__)
+    // Advanced SIMD is part of every 64-bit Arm processor.
+    table.versions[table.count++] = {"neon", true,
+        {decompose_rgb_neon, decompose_hsl_neon, decompose_hsv_neon, decompose_cmy_neon}};
+    (void)cpu;
 #else
     (void)cpu;
 #endif

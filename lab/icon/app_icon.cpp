@@ -1,4 +1,4 @@
-#include "lab/icon/app_icon.h"
+#include "icon/app_icon.h"
 
 #include <algorithm>
 #include <cmath>

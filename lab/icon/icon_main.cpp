@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "lab/icon/app_icon.h"
-#include "runtime/lumivar.h"
+#include "icon/app_icon.h"
+#include <lumivar/lumivar.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         }
         const lab::AppIcon icon = lab::make_app_icon(side);
         const std::filesystem::path file = folder / (std::string(lab::ICON_NAME) + ".png");
-        if (!lumivar::save_icon_picture_as_png({icon.side, icon.side, icon.argb.data()}, file.string())) {
+        if (!lumivar::save_icon_picture_as_png({icon.side, icon.side, icon.argb.data()}, file.c_str())) {
             std::fprintf(stderr, "lumivar-icon: cannot write %s\n", file.c_str());
             return 1;
         }

@@ -1,11 +1,11 @@
-#include "lab/inspector/pixel_readout.h"
+#include "inspector/pixel_readout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "lab/lab_state.h"
+#include "lab_state.h"
 
 namespace lab {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "lab/decompose/color_model.h"
-#include "runtime/lumivar.h"
+#include "decompose/color_model.h"
+#include <lumivar/lumivar.h>
 
 namespace lab {
 

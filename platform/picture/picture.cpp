@@ -19,7 +19,7 @@ int32_t pixels_to_himetric(int32_t pixels) {
 PicturePtr raster_picture(std::optional<RasterImage> image) {
     if (!image) return nullptr;
     PicturePtr picture(new Picture);
-    picture->kind = PictureKind::raster;
+    picture->kind = PictureKind::RASTER;
     picture->pixel_size = {image->width, image->height};
     picture->image = std::move(*image);
     return picture;
@@ -47,7 +47,7 @@ PicturePtr decode_any(const uint8_t* data, size_t size) {
         const std::optional<Size> size_px = probe_jpeg(data, size);
         if (!size_px) return nullptr;
         PicturePtr picture(new Picture);
-        picture->kind = PictureKind::jpeg;
+        picture->kind = PictureKind::JPEG;
         picture->pixel_size = *size_px;
         picture->jpeg_bytes.assign(data, data + size);
         return picture;
@@ -56,7 +56,7 @@ PicturePtr decode_any(const uint8_t* data, size_t size) {
         MetafilePtr metafile = decode_metafile(data, size);
         if (!metafile) return nullptr;
         PicturePtr picture(new Picture);
-        picture->kind = PictureKind::metafile;
+        picture->kind = PictureKind::METAFILE;
         picture->metafile = std::move(metafile);
         return picture;
     }
@@ -88,7 +88,7 @@ PicturePtr decode_picture(const uint8_t* data, size_t size) {
 }
 
 Size picture_size_himetric(const Picture& picture) {
-    if (picture.kind == PictureKind::metafile) return metafile_size_himetric(*picture.metafile);
+    if (picture.kind == PictureKind::METAFILE) return metafile_size_himetric(*picture.metafile);
     return {pixels_to_himetric(picture.pixel_size.width), pixels_to_himetric(picture.pixel_size.height)};
 }
 

@@ -16,10 +16,10 @@
 
 namespace platform {
 
-enum class PictureKind { raster, jpeg, metafile };
+enum class PictureKind { RASTER, JPEG, METAFILE };
 
 struct Picture {
-    PictureKind kind = PictureKind::raster;
+    PictureKind kind = PictureKind::RASTER;
     Size pixel_size;  // raster and JPEG: the full-resolution size in pixels
     // Raster: the pixels, placed at image_offset within pixel_size. Only a GIF frame smaller than
     // its logical screen leaves part of the picture uncovered (and so transparent).

@@ -149,7 +149,7 @@ int jpeg_scale_for(const SourcePixels& src, const Rect& target) {
 }
 
 void render(const Picture& picture, Surface& surface, const Rect& target, const PictureSource& source) {
-    if (picture.kind == PictureKind::metafile) {
+    if (picture.kind == PictureKind::METAFILE) {
         if (picture.metafile) render_metafile(*picture.metafile, surface, target, source);
         return;
     }
@@ -174,7 +174,7 @@ void render(const Picture& picture, Surface& surface, const Rect& target, const 
 
     // Only where the picture's pixels land: a source part reaching outside them paints nothing
     // there. JPEG pictures cover their whole size; a raster image may cover part of it.
-    const bool raster = picture.kind == PictureKind::raster;
+    const bool raster = picture.kind == PictureKind::RASTER;
     const Point offset = raster ? picture.image_offset : Point{};
     const Size covered = raster ? Size{picture.image.width, picture.image.height} : pixels;
     const double tw = static_cast<double>(device.right) - device.left;

@@ -41,7 +41,6 @@ struct Params {
     double p(uint64_t i) const { return r.i16(6 + 2 * i); }
     uint16_t u(uint64_t i) const { return r.u16(6 + 2 * i); }
     uint32_t u32(uint64_t i) const { return r.u32(6 + 2 * i); }
-    uint64_t words() const { return (r.size - 6) / 2; }
 };
 
 bool read_points(const Params& q, uint64_t first_word, uint64_t count, std::vector<PointD>& out) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/backend.h"
 #include "platform/frame_metrics.h"
@@ -41,7 +42,6 @@ struct X11Thread {
     Display* display = nullptr;
     Atoms atoms;
     bool shm_available = false;
-    int shm_completion_event = 0;
     int windows = 0;  // windows of this thread still alive; the connection closes at zero
     std::map<Window, X11Window*> by_id;
 };
@@ -82,7 +82,7 @@ struct X11Window {
 };
 
 inline constexpr int32_t frame_of(WindowStyle style) {
-    return style == WindowStyle::untitled ? DIALOG_FRAME : 0;
+    return style == WindowStyle::UNTITLED ? DIALOG_FRAME : 0;
 }
 
 // x11_connection.cpp
@@ -92,8 +92,16 @@ X11Thread* current_thread_connection();  // without opening one
 void close_thread_connection();
 X11Window* x11_window_of(NativeWindow* window);
 Display* open_display_or_fail();  // a new connection, or null with the last error set
-// Runs f with X errors trapped on this thread; answers the error code (0 for none).
+// Runs f with X errors trapped on this thread; answers the error code (0 for none). An X error
+// outside a trap is a fault of this backend: Xlib's own handler reports it and ends the process.
 int trap_errors(Display* display, void (*f)(void*), void* argument);
+template <typename F>
+int trap_errors(Display* display, F&& f) {
+    using Body = std::remove_reference_t<F>;
+    return trap_errors(display, [](void* body) { (*static_cast<Body*>(body))(); }, &f);
+}
+// The server's text for an error code.
+std::string x_error_text(Display* display, int code);
 
 // x11_paint.cpp
 void create_paint_buffer(X11Window& w);

@@ -2,12 +2,14 @@
 #include "runtime/image/picture_file.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
+#include <lumivar/lumivar.h>
 #include <memory>
 #include <new>
 
 #include "runtime/window/page_access.h"
+#include "runtime/window/window_thread.h"
 #include "runtime/window/window_registry.h"
 
 namespace lumivar {
@@ -41,7 +43,7 @@ platform::PicturePtr load_picture(const std::string& file_name) {
     std::unique_ptr<uint8_t[]> contents(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
     if (!contents) {
         file.reset();
-        platform::backend().show_error_box(OUT_OF_MEMORY_MESSAGE, ERROR_CAPTION);
+        report_error(OUT_OF_MEMORY_MESSAGE);
         return nullptr;
     }
     if (std::fread(contents.get(), 1, size, file.get()) != size) return nullptr;
@@ -65,7 +67,7 @@ void draw_named_picture(const char* file_name, int32_t left, int32_t top, int32_
     if (!picture) return;
 
     WindowRecord& record = current_window_record();
-    if (platform::Surface* page = acquire_active_page()) {
+    if (platform::Surface* page = acquire_page_of(record)) {
         const platform::Size natural = platform::picture_size_himetric(*picture);
         const int32_t width = std::abs(right - left) + 1;
         const int32_t height = std::abs(bottom - top) + 1;
@@ -73,10 +75,10 @@ void draw_named_picture(const char* file_name, int32_t left, int32_t top, int32_
         if (backdrop) platform::fill_rect(*page, target, to_device_color(*backdrop));
         platform::render_picture(*picture, *page, target,
                                  {0, natural.height, natural.width, -natural.height});
-        release_window_lock();
+        release_page_of(record);
     }
     picture.reset();
-    if (record.active_page == record.visual_page) refresh_window();
+    if (record.active_page == record.visual_page) refresh_window_of(record);
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ std::vector<platform::ArgbImage> program_icon() {
     return icon_pictures;
 }
 
-bool save_icon_picture_as_png(const IconPicture& picture, const std::string& file_name) {
+bool save_icon_picture_as_png(const IconPicture& picture, const char* file_name) {
     const platform::ArgbImage image = copy_of(picture);
-    return !image.pixels.empty() && platform::write_png_file(file_name, image);
+    return file_name && !image.pixels.empty() && platform::write_png_file(file_name, image);
 }
 
 }  // namespace lumivar

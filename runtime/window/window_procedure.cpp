@@ -9,7 +9,6 @@
 #include "runtime/image/print_window.h"
 #include "runtime/image/save_bitmap.h"
 #include "runtime/window/input.h"
-#include "runtime/window/window.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"
 #include "runtime/window/window_registry.h"

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <lumivar/messages.h>
 #include <memory>
 #include <string>
 
@@ -27,8 +28,6 @@
 #include "runtime/window/window_constants.h"
 
 namespace lumivar {
-
-using MouseHandler = void (*)(int32_t x, int32_t y);
 
 struct WindowRecord {
     int32_t width = 0;

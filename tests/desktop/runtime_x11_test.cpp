@@ -16,7 +16,7 @@
 
 #include "platform/messages.h"
 #include "platform/window_core.h"
-#include "runtime/lumivar.h"
+#include <lumivar/lumivar.h>
 #include "runtime/window/page_access.h"
 #include "platform/x11/x11_diagnostics.h"
 #include "runtime/window/window_registry.h"

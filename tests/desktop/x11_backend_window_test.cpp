@@ -137,7 +137,7 @@ TEST(X11Window, UntitledWindowHasOurFrameAndIsDraggedByIt) {
     ASSERT_NE(s.probe.display, nullptr);
     TestWindowOptions o;
     o.title = "";
-    o.style = platform::WindowStyle::untitled;
+    o.style = platform::WindowStyle::UNTITLED;
     o.left = 100;
     o.top = 80;
     o.client_width = 300;

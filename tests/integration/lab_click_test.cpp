@@ -218,7 +218,7 @@ TEST_F(LabClicks, APictureWithTransparentPartsIsDrawnOnBlackNotOnThePictureBefor
         pt::Bytes bytes;
         uint32_t lower_left;
     } cases[] = {
-        {"PNG with alpha", pt::make_png(40, 40, pt::PngKind::rgba_clear_corner), 0x000080},
+        {"PNG with alpha", pt::make_png(40, 40, pt::PngKind::RGBA_CLEAR_CORNER), 0x000080},
         {"GIF with a transparent index", pt::make_gif(gif), pt::BLUE},
         {"icon with alpha", pt::make_icon({{pt::make_icon_dib(16, 16, 32), 16, 16, 32}}), pt::BLUE},
     };

@@ -244,18 +244,18 @@ Bytes make_png(int width, int height, PngKind kind) {
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) std::abort();  // the encoder is given only valid input
     png_set_write_fn(png, &out, png_write_bytes, png_flush_nothing);
-    const int color_type = kind == PngKind::rgb                 ? PNG_COLOR_TYPE_RGB
-                           : kind == PngKind::rgba_clear_corner ? PNG_COLOR_TYPE_RGB_ALPHA
-                           : kind == PngKind::grey16            ? PNG_COLOR_TYPE_GRAY
+    const int color_type = kind == PngKind::RGB                 ? PNG_COLOR_TYPE_RGB
+                           : kind == PngKind::RGBA_CLEAR_CORNER ? PNG_COLOR_TYPE_RGB_ALPHA
+                           : kind == PngKind::GREY16            ? PNG_COLOR_TYPE_GRAY
                                                                 : PNG_COLOR_TYPE_PALETTE;
-    const int depth = kind == PngKind::grey16                           ? 16
-                      : kind == PngKind::palette_transparent_interlaced ? 2
+    const int depth = kind == PngKind::GREY16                           ? 16
+                      : kind == PngKind::PALETTE_TRANSPARENT_INTERLACED ? 2
                                                                         : 8;
     png_set_IHDR(
         png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, color_type,
-        kind == PngKind::palette_transparent_interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+        kind == PngKind::PALETTE_TRANSPARENT_INTERLACED ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (kind == PngKind::palette_transparent_interlaced) {
+    if (kind == PngKind::PALETTE_TRANSPARENT_INTERLACED) {
         png_color palette[4];
         for (int i = 0; i < 4; ++i)
             palette[i] = {static_cast<png_byte>(QUADRANT_COLOURS[i] >> 16),
@@ -275,22 +275,22 @@ Bytes make_png(int width, int height, PngKind kind) {
             const int q = quadrant(x, y, width, height);
             const uint32_t c = QUADRANT_COLOURS[q];
             switch (kind) {
-                case PngKind::rgb:
-                case PngKind::rgba_clear_corner: {
-                    const int n = kind == PngKind::rgb ? 3 : 4;
+                case PngKind::RGB:
+                case PngKind::RGBA_CLEAR_CORNER: {
+                    const int n = kind == PngKind::RGB ? 3 : 4;
                     line[x * n] = static_cast<uint8_t>(c >> 16);
                     line[x * n + 1] = static_cast<uint8_t>(c >> 8);
                     line[x * n + 2] = static_cast<uint8_t>(c);
                     if (n == 4) line[x * n + 3] = q == 3 ? 0 : q == 2 ? 128 : 255;
                     break;
                 }
-                case PngKind::grey16: {
+                case PngKind::GREY16: {
                     const uint32_t g = 0x2020u + 0x4040u * static_cast<uint32_t>(q);
                     line[x * 2] = static_cast<uint8_t>(g >> 8);
                     line[x * 2 + 1] = static_cast<uint8_t>(g);
                     break;
                 }
-                case PngKind::palette_transparent_interlaced:
+                case PngKind::PALETTE_TRANSPARENT_INTERLACED:
                     line[x / 4] |= static_cast<uint8_t>(q << (6 - 2 * (x % 4)));
                     break;
             }
@@ -363,7 +363,7 @@ Bytes make_gif(const GifSpec& shape) {
 }
 
 uint32_t jpeg_expected_colour(JpegKind kind, int q) {
-    if (kind == JpegKind::grey) {
+    if (kind == JpegKind::GREY) {
         const uint32_t g = 0x20u + 0x40u * static_cast<uint32_t>(q);
         return (g << 16) | (g << 8) | g;
     }
@@ -380,13 +380,13 @@ Bytes make_jpeg(int width, int height, JpegKind kind, int quality) {
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
-    const bool cmyk = kind == JpegKind::cmyk_adobe || kind == JpegKind::cmyk_plain;
-    cinfo.input_components = kind == JpegKind::grey ? 1 : cmyk ? 4 : 3;
-    cinfo.in_color_space = kind == JpegKind::grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    const bool cmyk = kind == JpegKind::CMYK_ADOBE || kind == JpegKind::CMYK_PLAIN;
+    cinfo.input_components = kind == JpegKind::GREY ? 1 : cmyk ? 4 : 3;
+    cinfo.in_color_space = kind == JpegKind::GREY ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
-    if (kind == JpegKind::progressive) jpeg_simple_progression(&cinfo);
-    if (kind == JpegKind::cmyk_plain) cinfo.write_Adobe_marker = FALSE;
+    if (kind == JpegKind::PROGRESSIVE) jpeg_simple_progression(&cinfo);
+    if (kind == JpegKind::CMYK_PLAIN) cinfo.write_Adobe_marker = FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     Bytes line(static_cast<size_t>(width) * 4);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -396,7 +396,7 @@ Bytes make_jpeg(int width, int height, JpegKind kind, int quality) {
             const uint32_t c = jpeg_expected_colour(kind, q);
             const uint8_t r = static_cast<uint8_t>(c >> 16), g = static_cast<uint8_t>(c >> 8),
                           b = static_cast<uint8_t>(c);
-            if (kind == JpegKind::grey) {
+            if (kind == JpegKind::GREY) {
                 line[static_cast<size_t>(x)] = r;
             } else if (cmyk) {
                 // Saturated colours need no black: C, M, Y are 255 minus R, G, B and K is 0.
@@ -404,7 +404,7 @@ Bytes make_jpeg(int width, int height, JpegKind kind, int quality) {
                                   static_cast<uint8_t>(255 - b), 0};
                 for (int i = 0; i < 4; ++i)
                     line[static_cast<size_t>(x) * 4 + i] =
-                        kind == JpegKind::cmyk_adobe ? 255 - ink[i] : ink[i];
+                        kind == JpegKind::CMYK_ADOBE ? 255 - ink[i] : ink[i];
             } else {
                 line[static_cast<size_t>(x) * 3] = r;
                 line[static_cast<size_t>(x) * 3 + 1] = g;

@@ -51,7 +51,7 @@ struct IconEntrySpec {
 };
 Bytes make_icon(const std::vector<IconEntrySpec>& entries, uint16_t type = 1);
 
-enum class PngKind { rgb, rgba_clear_corner, palette_transparent_interlaced, grey16 };
+enum class PngKind { RGB, RGBA_CLEAR_CORNER, PALETTE_TRANSPARENT_INTERLACED, GREY16 };
 Bytes make_png(int width, int height, PngKind kind);
 
 struct GifSpec {
@@ -66,7 +66,7 @@ struct GifSpec {
 };
 Bytes make_gif(const GifSpec& shape);
 
-enum class JpegKind { baseline, progressive, grey, cmyk_adobe, cmyk_plain };
+enum class JpegKind { BASELINE, PROGRESSIVE, GREY, CMYK_ADOBE, CMYK_PLAIN };
 // Quadrant colours (grey levels 0x20, 0x60, 0xA0, 0xE0 for `grey`).
 Bytes make_jpeg(int width, int height, JpegKind kind, int quality = 90);
 uint32_t jpeg_expected_colour(JpegKind kind, int quadrant_index);

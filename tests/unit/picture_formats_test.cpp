@@ -36,9 +36,9 @@ TEST(Png, TrueColourPaletteAndGreyPictures) {
         std::vector<Expected> expected;
     };
     const uint32_t grey[4] = {0x202020, 0x606060, 0xA0A0A0, 0xE0E0E0};
-    for (const Case& c : {Case{PngKind::rgb, QUADRANTS},
-                          Case{PngKind::palette_transparent_interlaced, QUADRANTS_CLEAR_CORNER},
-                          Case{PngKind::grey16,
+    for (const Case& c : {Case{PngKind::RGB, QUADRANTS},
+                          Case{PngKind::PALETTE_TRANSPARENT_INTERLACED, QUADRANTS_CLEAR_CORNER},
+                          Case{PngKind::GREY16,
                                {{0.25, 0.25, grey[0]},
                                 {0.75, 0.25, grey[1]},
                                 {0.25, 0.75, grey[2]},
@@ -51,7 +51,7 @@ TEST(Png, TrueColourPaletteAndGreyPictures) {
 
 TEST(Png, AlphaIsCompositedOverThePage) {
     platform::Surface surface = background_surface();
-    ASSERT_TRUE(draw_in_square(make_png(8, 8, PngKind::rgba_clear_corner), surface));
+    ASSERT_TRUE(draw_in_square(make_png(8, 8, PngKind::RGBA_CLEAR_CORNER), surface));
     // Bottom left is blue at alpha 128: half blue, half the page.
     expect_colours(surface, {{0.25, 0.25, RED}, {0.75, 0.75, BACKGROUND}, {0.25, 0.75, 0x091AAB}}, 2);
 }
@@ -144,11 +144,11 @@ TEST_P(JpegKinds, DecodeToTheirColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, JpegKinds,
-                         testing::Values(JpegCase{JpegKind::baseline, "baseline"},
-                                         JpegCase{JpegKind::progressive, "progressive"},
-                                         JpegCase{JpegKind::grey, "grey"},
-                                         JpegCase{JpegKind::cmyk_adobe, "cmyk_adobe"},
-                                         JpegCase{JpegKind::cmyk_plain, "cmyk_plain"}),
+                         testing::Values(JpegCase{JpegKind::BASELINE, "baseline"},
+                                         JpegCase{JpegKind::PROGRESSIVE, "progressive"},
+                                         JpegCase{JpegKind::GREY, "grey"},
+                                         JpegCase{JpegKind::CMYK_ADOBE, "cmyk_adobe"},
+                                         JpegCase{JpegKind::CMYK_PLAIN, "cmyk_plain"}),
                          [](const testing::TestParamInfo<JpegCase>& p) {
                              return std::string(p.param.name);
                          });
@@ -157,7 +157,7 @@ TEST(Jpeg, APictureMuchLargerThanItsTargetIsDrawnWhole) {
     // Decoded at a reduced scale: still every quadrant in its place, edges padded.
     platform::Surface surface = background_surface();
     const platform::PicturePtr picture =
-        draw_in_square(make_jpeg(2000, 1600, JpegKind::baseline, 80), surface);
+        draw_in_square(make_jpeg(2000, 1600, JpegKind::BASELINE, 80), surface);
     ASSERT_TRUE(picture);
     EXPECT_EQ(platform::picture_size_himetric(*picture).width, 52917);
     EXPECT_EQ(platform::picture_size_himetric(*picture).height, 42333);
@@ -176,7 +176,7 @@ TEST(Icon, EntriesWithMaskAlphaOrPng) {
     for (const Bytes& file :
          {make_icon({{make_icon_dib(8, 8, 4), 8, 8, 4}}),
           make_icon({{make_icon_dib(16, 16, 32), 16, 16, 32}}),
-          make_icon({{make_png(8, 8, PngKind::palette_transparent_interlaced), 8, 8, 32}}),
+          make_icon({{make_png(8, 8, PngKind::PALETTE_TRANSPARENT_INTERLACED), 8, 8, 32}}),
           make_icon({{make_icon_dib(8, 8, 4), 8, 8, 4}}, 2)}) {
         platform::Surface surface = background_surface();
         ASSERT_TRUE(draw_in_square(file, surface));
@@ -186,7 +186,7 @@ TEST(Icon, EntriesWithMaskAlphaOrPng) {
 
 TEST(Icon, TheLargestThenDeepestEntryIsDrawnWhateverTheDirectorySays) {
     // The opaque PNG shows white at the bottom right, the masked bitmaps show the page.
-    const Bytes png = make_png(8, 8, PngKind::rgb);
+    const Bytes png = make_png(8, 8, PngKind::RGB);
     struct Case {
         std::vector<IconEntrySpec> entries;
         uint32_t bottom_right;

@@ -47,10 +47,10 @@ std::vector<Fixture> fixtures() {
     all.push_back({"bmp_rle4", make_bmp(rle), true});
     all.push_back({"ico_bmp4", make_icon({{make_icon_dib(8, 8, 4), 8, 8, 4}})});
     all.push_back({"ico_bmp32", make_icon({{make_icon_dib(8, 8, 32), 8, 8, 32}})});
-    all.push_back({"ico_png", make_icon({{make_png(8, 8, PngKind::rgba_clear_corner), 8, 8, 32}})});
-    all.push_back({"png_rgb", make_png(8, 8, PngKind::rgb)});
-    all.push_back({"png_palette_interlaced", make_png(9, 9, PngKind::palette_transparent_interlaced)});
-    all.push_back({"png_grey16", make_png(8, 8, PngKind::grey16)});
+    all.push_back({"ico_png", make_icon({{make_png(8, 8, PngKind::RGBA_CLEAR_CORNER), 8, 8, 32}})});
+    all.push_back({"png_rgb", make_png(8, 8, PngKind::RGB)});
+    all.push_back({"png_palette_interlaced", make_png(9, 9, PngKind::PALETTE_TRANSPARENT_INTERLACED)});
+    all.push_back({"png_grey16", make_png(8, 8, PngKind::GREY16)});
     GifSpec gif;
     all.push_back({"gif", make_gif(gif)});
     gif.interlaced = true;
@@ -58,7 +58,7 @@ std::vector<Fixture> fixtures() {
     gif.height = gif.screen_height = 16;
     all.push_back({"gif_interlaced", make_gif(gif)});
     for (JpegKind kind :
-         {JpegKind::baseline, JpegKind::progressive, JpegKind::grey, JpegKind::cmyk_adobe})
+         {JpegKind::BASELINE, JpegKind::PROGRESSIVE, JpegKind::GREY, JpegKind::CMYK_ADOBE})
         all.push_back({"jpeg" + std::to_string(static_cast<int>(kind)), make_jpeg(16, 16, kind)});
     return all;
 }
@@ -169,7 +169,7 @@ TEST(Malformed, HugeRleCanvasesAreRefusedBeforeAllocating) {
 
 TEST(Malformed, PngSizesOverTheLimit) {
     // A valid stream whose header claims 1,000,000 x 200 pixels.
-    Bytes png = make_png(8, 8, PngKind::rgb);
+    Bytes png = make_png(8, 8, PngKind::RGB);
     auto be32 = [&](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) png[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
     };
@@ -261,7 +261,7 @@ TEST(Malformed, GifStreams) {
 }
 
 TEST(Malformed, JpegStreams) {
-    const Bytes good = make_jpeg(16, 16, JpegKind::baseline);
+    const Bytes good = make_jpeg(16, 16, JpegKind::BASELINE);
     size_t sof = 0;
     for (size_t i = 2; i + 1 < good.size(); ++i)
         if (good[i] == 0xFF && good[i + 1] == 0xC0) {

@@ -157,7 +157,7 @@ TEST(RenderPicture, PicturesWiderThanCairoAcceptsAreAveragedFirst) {
 }
 
 TEST(RenderPicture, LeavesTheFourthByteOfEveryPixelZero) {
-    const Bytes png = make_png(8, 8, PngKind::rgba_clear_corner);
+    const Bytes png = make_png(8, 8, PngKind::RGBA_CLEAR_CORNER);
     platform::Surface surface = background_surface();
     ASSERT_TRUE(draw_in_square(png, surface));
     for (uint32_t p : surface.pixels) ASSERT_EQ(p >> 24, 0u);

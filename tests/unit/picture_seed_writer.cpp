@@ -66,14 +66,14 @@ int main(int argc, char** argv) {
     write(ico, "bmp32.ico", make_icon({{make_icon_dib(8, 8, 32), 8, 8, 32}}));
     write(ico, "png_and_bmp.ico",
           make_icon({{make_icon_dib(4, 4, 4), 4, 4, 4},
-                     {make_png(8, 8, PngKind::rgba_clear_corner), 8, 8, 32}}));
+                     {make_png(8, 8, PngKind::RGBA_CLEAR_CORNER), 8, 8, 32}}));
     write(ico, "cursor.cur", make_icon({{make_icon_dib(8, 8, 4), 8, 8, 4}}, 2));
 
     const std::filesystem::path png = root / "fuzz_png";
-    write(png, "rgb.png", make_png(8, 8, PngKind::rgb));
-    write(png, "rgba.png", make_png(8, 8, PngKind::rgba_clear_corner));
-    write(png, "palette_interlaced.png", make_png(9, 9, PngKind::palette_transparent_interlaced));
-    write(png, "grey16.png", make_png(8, 8, PngKind::grey16));
+    write(png, "rgb.png", make_png(8, 8, PngKind::RGB));
+    write(png, "rgba.png", make_png(8, 8, PngKind::RGBA_CLEAR_CORNER));
+    write(png, "palette_interlaced.png", make_png(9, 9, PngKind::PALETTE_TRANSPARENT_INTERLACED));
+    write(png, "grey16.png", make_png(8, 8, PngKind::GREY16));
 
     const std::filesystem::path gif = root / "fuzz_gif";
     {
@@ -93,10 +93,10 @@ int main(int argc, char** argv) {
     }
 
     const std::filesystem::path jpeg = root / "fuzz_jpeg";
-    write(jpeg, "baseline.jpg", make_jpeg(16, 16, JpegKind::baseline));
-    write(jpeg, "progressive.jpg", make_jpeg(16, 16, JpegKind::progressive));
-    write(jpeg, "grey.jpg", make_jpeg(16, 16, JpegKind::grey));
-    write(jpeg, "cmyk_adobe.jpg", make_jpeg(16, 16, JpegKind::cmyk_adobe));
-    write(jpeg, "cmyk_plain.jpg", make_jpeg(16, 16, JpegKind::cmyk_plain));
+    write(jpeg, "baseline.jpg", make_jpeg(16, 16, JpegKind::BASELINE));
+    write(jpeg, "progressive.jpg", make_jpeg(16, 16, JpegKind::PROGRESSIVE));
+    write(jpeg, "grey.jpg", make_jpeg(16, 16, JpegKind::GREY));
+    write(jpeg, "cmyk_adobe.jpg", make_jpeg(16, 16, JpegKind::CMYK_ADOBE));
+    write(jpeg, "cmyk_plain.jpg", make_jpeg(16, 16, JpegKind::CMYK_PLAIN));
     return 0;
 }
