@@ -14,13 +14,13 @@
 namespace platform {
 
 enum class ReplaceResult {
-    replaced,
-    not_replaceable,  // no such folder, not a regular file, not writable, or no temporary file
-    write_failed,     // a write, the flush or the rename failed; the old file is untouched
+    REPLACED,
+    NOT_REPLACEABLE,  // no such folder, not a regular file, not writable, or no temporary file
+    WRITE_FAILED,     // a write, the flush or the rename failed; the old file is untouched
 };
 
 // Writes the pieces, one after another, as the new contents of the file at path. A process-wide
-// file-size limit makes this fail with write_failed instead of ending the process.
+// file-size limit makes this fail with WRITE_FAILED instead of ending the process.
 ReplaceResult replace_file(const std::string& path,
                            std::span<const std::span<const uint8_t>> pieces);
 

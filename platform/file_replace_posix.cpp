@@ -86,15 +86,15 @@ ReplaceResult replace_file(const std::string& requested,
     std::call_once(size_limit_signal, [] { signal(SIGXFSZ, SIG_IGN); });
 
     std::string path = requested;
-    if (path.empty() || !follow_links(path)) return ReplaceResult::not_replaceable;
+    if (path.empty() || !follow_links(path)) return ReplaceResult::NOT_REPLACEABLE;
     struct stat old {};
     const bool exists = stat(path.c_str(), &old) == 0;
     if (exists && (!S_ISREG(old.st_mode) || access(path.c_str(), W_OK) != 0))
-        return ReplaceResult::not_replaceable;
+        return ReplaceResult::NOT_REPLACEABLE;
 
     std::string temporary;
     const int fd = create_temporary(path, temporary);
-    if (fd < 0) return ReplaceResult::not_replaceable;
+    if (fd < 0) return ReplaceResult::NOT_REPLACEABLE;
     bool written = true;
     for (std::span<const uint8_t> piece : pieces) written = written && write_all(fd, piece);
     if (written && exists) {
@@ -106,10 +106,10 @@ ReplaceResult replace_file(const std::string& requested,
     written = close(fd) == 0 && written;
     if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
-        return ReplaceResult::write_failed;
+        return ReplaceResult::WRITE_FAILED;
     }
     sync_folder(folder_of(path));
-    return ReplaceResult::replaced;
+    return ReplaceResult::REPLACED;
 }
 
 }  // namespace platform

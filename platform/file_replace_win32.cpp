@@ -40,12 +40,12 @@ bool write_all(HANDLE file, std::span<const uint8_t> bytes) {
 
 ReplaceResult replace_file(const std::string& requested,
                            std::span<const std::span<const uint8_t>> pieces) {
-    if (requested.empty()) return ReplaceResult::not_replaceable;
+    if (requested.empty()) return ReplaceResult::NOT_REPLACEABLE;
     const std::wstring path = widen(requested);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
-        return ReplaceResult::not_replaceable;
+        return ReplaceResult::NOT_REPLACEABLE;
 
     std::random_device entropy;
     std::mt19937_64 random(entropy());
@@ -56,9 +56,9 @@ ReplaceResult replace_file(const std::string& requested,
         file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            return ReplaceResult::not_replaceable;
+            return ReplaceResult::NOT_REPLACEABLE;
     }
-    if (file == INVALID_HANDLE_VALUE) return ReplaceResult::not_replaceable;
+    if (file == INVALID_HANDLE_VALUE) return ReplaceResult::NOT_REPLACEABLE;
     bool written = true;
     for (std::span<const uint8_t> piece : pieces) written = written && write_all(file, piece);
     written = written && FlushFileBuffers(file);
@@ -66,9 +66,9 @@ ReplaceResult replace_file(const std::string& requested,
     if (!written || !MoveFileExW(temporary.c_str(), path.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(temporary.c_str());
-        return ReplaceResult::write_failed;
+        return ReplaceResult::WRITE_FAILED;
     }
-    return ReplaceResult::replaced;
+    return ReplaceResult::REPLACED;
 }
 
 }  // namespace platform

@@ -1,4 +1,7 @@
-// Telling the formats apart by their first bytes, and the picture object's natural size.
+// Telling the formats apart by their first bytes, the picture object's natural size, and the
+// cancel flag of the decode running on this thread.
+//
+// Threads: any; the cancel flag in use is the calling thread's own (thread_local).
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -7,6 +10,8 @@
 
 namespace platform {
 namespace {
+
+thread_local const CancelFlag* cancel_in_use = nullptr;
 
 constexpr int64_t HIMETRIC_PER_INCH = 2540;
 constexpr int64_t PIXELS_PER_INCH = 96;
@@ -25,12 +30,22 @@ PicturePtr raster_picture(std::optional<RasterImage> image) {
     return picture;
 }
 
+PicturePtr placed_picture(std::optional<PlacedDib> dib) {
+    if (!dib) return nullptr;
+    PicturePtr picture(new Picture);
+    picture->kind = PictureKind::RASTER;
+    picture->pixel_size = dib->size;
+    picture->image = std::move(dib->image);
+    picture->image_offset = dib->offset;
+    return picture;
+}
+
 bool starts_with(const uint8_t* data, size_t size, const char* text, size_t length) {
     return size >= length && std::memcmp(data, text, length) == 0;
 }
 
 PicturePtr decode_any(const uint8_t* data, size_t size) {
-    if (starts_with(data, size, "BM", 2)) return raster_picture(decode_bmp_file(data, size));
+    if (starts_with(data, size, "BM", 2)) return placed_picture(decode_bmp_file(data, size));
     if (data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0)
         return raster_picture(decode_icon_file(data, size));
     if (looks_like_png(data, size)) return raster_picture(decode_png(data, size));
@@ -65,6 +80,18 @@ PicturePtr decode_any(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+CancelScope::CancelScope(const CancelFlag* flag) : previous(cancel_in_use) {
+    cancel_in_use = flag;
+}
+
+CancelScope::~CancelScope() {
+    cancel_in_use = previous;
+}
+
+bool decode_cancelled() {
+    return cancel_in_use != nullptr && cancel_in_use->load(std::memory_order_relaxed);
+}
+
 void PictureDeleter::operator()(Picture* picture) const {
     delete picture;
 }
@@ -75,11 +102,14 @@ bool any_translucent(const std::vector<uint32_t>& pixels) {
     return false;
 }
 
-PicturePtr decode_picture(const uint8_t* data, size_t size) {
+PicturePtr decode_picture(const uint8_t* data, size_t size, const CancelFlag* cancel) {
     if (data == nullptr || size < 4) return nullptr;
+    const CancelScope scope(cancel);
     // A picture whose pixels cannot be held is one this program cannot read.
     try {
-        return decode_any(data, size);
+        PicturePtr picture = decode_any(data, size);
+        if (decode_cancelled()) return nullptr;
+        return picture;
     } catch (const std::bad_alloc&) {
         return nullptr;
     } catch (const std::length_error&) {

@@ -1,4 +1,7 @@
-// Threads: see image_operations.h.
+// The image-buffer operations of <lumivar/lumivar.h>.
+//
+// Threads: the thread that draws; the page work runs under the window lock. The buffer itself
+// belongs to the caller and takes no lock.
 #include <lumivar/lumivar.h>
 
 #include <algorithm>

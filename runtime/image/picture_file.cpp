@@ -1,6 +1,7 @@
 // Threads: see picture_file.h.
 #include "runtime/image/picture_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,9 +28,16 @@ std::optional<std::string> ask_for_picture() {
     return platform::backend().choose_file_to_open(request);
 }
 
+// A side of the target, |to - from| + 1, in 64 bits: corners at the ends of the int32 range
+// give up to 2^32, which is then cut to what a rectangle from `from` can hold.
+int32_t side_length(int32_t from, int32_t to) {
+    const int64_t length = std::abs(int64_t{to} - from) + 1;
+    return static_cast<int32_t>(std::min<int64_t>({length, int64_t{INT32_MAX} - from, INT32_MAX}));
+}
+
 }  // namespace
 
-platform::PicturePtr load_picture(const std::string& file_name) {
+platform::PicturePtr load_picture(const std::string& file_name, const platform::CancelFlag* cancel) {
     // A folder opens too on some systems, with a size that means nothing.
     std::error_code error;
     if (!std::filesystem::is_regular_file(file_name, error)) return nullptr;
@@ -48,7 +56,7 @@ platform::PicturePtr load_picture(const std::string& file_name) {
     }
     if (std::fread(contents.get(), 1, size, file.get()) != size) return nullptr;
     file.reset();
-    return platform::decode_picture(contents.get(), size);
+    return platform::decode_picture(contents.get(), size, cancel);
 }
 
 namespace {
@@ -63,18 +71,23 @@ void draw_named_picture(const char* file_name, int32_t left, int32_t top, int32_
         if (!chosen) return;
         name = *chosen;
     }
-    platform::PicturePtr picture = load_picture(name);
+    // The window drawn into may be closed while the picture decodes; then the decode stops.
+    // No window yet is no fault here: that is found, as ever, once there is a picture.
+    std::shared_ptr<std::atomic<bool>> closing;
+    if (WindowRecord* current = find_current_window_record()) closing = current->closing;
+    platform::PicturePtr picture = load_picture(name, closing.get());
     if (!picture) return;
+    const platform::Size natural = platform::picture_size_himetric(*picture);
+    const platform::PictureSource source{0, natural.height, natural.width, -natural.height};
+    const int32_t width = side_length(left, right);
+    const int32_t height = side_length(top, bottom);
+    if (!platform::prepare_picture(*picture, {width, height}, source, closing.get())) return;
 
     WindowRecord& record = current_window_record();
     if (platform::Surface* page = acquire_page_of(record)) {
-        const platform::Size natural = platform::picture_size_himetric(*picture);
-        const int32_t width = std::abs(right - left) + 1;
-        const int32_t height = std::abs(bottom - top) + 1;
         const platform::Rect target{left, top, left + width, top + height};
         if (backdrop) platform::fill_rect(*page, target, to_device_color(*backdrop));
-        platform::render_picture(*picture, *page, target,
-                                 {0, natural.height, natural.width, -natural.height});
+        platform::render_picture(*picture, *page, target, source);
         release_page_of(record);
     }
     picture.reset();

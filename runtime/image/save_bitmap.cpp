@@ -105,7 +105,7 @@ int32_t write_bmp_file(const PackedDib* dib, const std::string& file_name) {
     // midway (a full disk, a size limit) leaves it as it was.
     const std::span<const uint8_t> pieces[] = {{file_header, FILE_HEADER_BYTES},
                                                {block.data(), body}};
-    return platform::replace_file(file_name, pieces) == platform::ReplaceResult::replaced
+    return platform::replace_file(file_name, pieces) == platform::ReplaceResult::REPLACED
                ? BMP_WRITTEN
                : BMP_CANNOT_CREATE;
 }

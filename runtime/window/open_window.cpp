@@ -97,6 +97,9 @@ void close_window(int32_t index) {
     platform::WindowHandle handle = window_handle_at(index);
     if (!handle) return;
     const std::shared_ptr<platform::ThreadHandle> thread = window_thread_at(index);
+    // A picture being decoded for the window, on its own thread or another, gives up now, so
+    // that WM_DESTROY is answered without waiting for it.
+    if (WindowRecord* record = window_record_of(handle)) record->closing->store(true);
     // Out of the registry first: no lookup may hand out the record that WM_DESTROY frees.
     forget_window(index);
     platform::backend().send_message(handle, platform::WM_DESTROY, 0, 0);

@@ -37,6 +37,7 @@ void on_paint(platform::WindowHandle window) {
 void on_destroy(platform::WindowHandle window) {
     WindowRecord* record = record_of(window);
     if (!record) return;
+    record->closing->store(true);
     // From here on no mouse handler starts: whoever closes the window may free what the
     // handlers use as soon as close_window returns, while messages are still queued.
     for (auto& handler : record->mouse_handlers) handler.store(nullptr, std::memory_order_release);

@@ -125,6 +125,7 @@ int32_t window_thread_main(void* argument) {
     }
 
     b.set_window_data(window, nullptr);
+    record->closing->store(true);
     free_record(record);
     return static_cast<int32_t>(message.wparam);
 }

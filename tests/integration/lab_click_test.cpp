@@ -211,7 +211,7 @@ TEST_F(LabClicks, APictureWithTransparentPartsIsDrawnOnBlackNotOnThePictureBefor
     // Each picture has the quadrants red, green, blue, white, with its lower-right quadrant
     // transparent (and, for the PNG, its lower-left half transparent).
     namespace pt = picture_test;
-    pt::GifSpec gif;
+    pt::GifLayout gif;
     gif.transparent = 3;
     const struct {
         const char* what;

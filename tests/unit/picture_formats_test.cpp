@@ -57,15 +57,16 @@ TEST(Png, AlphaIsCompositedOverThePage) {
 }
 
 TEST(Gif, FirstFrameUprightWithItsTransparency) {
-    GifSpec plain;
-    GifSpec interlaced;
+    GifLayout plain;
+    GifLayout interlaced;
     interlaced.interlaced = true;
     interlaced.transparent = 3;
     interlaced.width = interlaced.screen_width = 10;
     interlaced.height = interlaced.screen_height = 16;  // every interlace pass has rows
-    GifSpec two_frames = plain;
+    GifLayout two_frames = plain;
+    two_frames.delay = 10;           // an animation: the first block is shown for 0.1 s
     two_frames.second_frame = true;  // all white; only the first frame is drawn
-    for (const GifSpec& shape : {plain, interlaced, two_frames}) {
+    for (const GifLayout& shape : {plain, interlaced, two_frames}) {
         platform::Surface surface = background_surface();
         ASSERT_TRUE(draw_in_square(make_gif(shape), surface));
         expect_colours(surface, shape.transparent == 3 ? QUADRANTS_CLEAR_CORNER : QUADRANTS);
@@ -73,7 +74,7 @@ TEST(Gif, FirstFrameUprightWithItsTransparency) {
 }
 
 TEST(Gif, InterlacedRowsLandWhereTheyBelong) {
-    GifSpec g;
+    GifLayout g;
     g.interlaced = true;
     g.width = g.screen_width = 2;
     g.height = g.screen_height = 16;
@@ -88,7 +89,7 @@ TEST(Gif, InterlacedRowsLandWhereTheyBelong) {
 
 TEST(Gif, TheFrameIsPlacedOnTheLogicalScreenAndClippedToIt) {
     // A 4 x 4 frame at (4, 0) of an 8 x 8 screen: the left half and the bottom half stay clear.
-    GifSpec offset;
+    GifLayout offset;
     offset.width = offset.height = 4;
     offset.left = 4;
     platform::Surface surface = background_surface();
@@ -104,7 +105,7 @@ TEST(Gif, TheFrameIsPlacedOnTheLogicalScreenAndClippedToIt) {
                    8);  // pixel centres of an enlarged picture carry a trace of their neighbours
 
     // A 16 x 16 frame on an 8 x 8 screen: only its top-left quadrant, red, is seen.
-    GifSpec overhang;
+    GifLayout overhang;
     overhang.width = overhang.height = 16;
     platform::Surface clipped = background_surface();
     const platform::PicturePtr picture = draw_in_square(make_gif(overhang), clipped);
@@ -113,9 +114,22 @@ TEST(Gif, TheFrameIsPlacedOnTheLogicalScreenAndClippedToIt) {
     expect_colours(clipped, {{0.1, 0.1, RED}, {0.9, 0.9, RED}});
 }
 
+TEST(Gif, BlocksShownForNoTimeMakeOnePicture) {
+    // A 4 x 8 block on the left of an 8 x 8 screen, then with no delay a white block on the
+    // right half: both are the picture.
+    GifLayout tiles;
+    tiles.width = 4;
+    tiles.second_frame = true;
+    tiles.second_left = 4;
+    platform::Surface surface = background_surface();
+    ASSERT_TRUE(draw_in_square(make_gif(tiles), surface));
+    expect_colours(surface, {{0.1, 0.1, RED}, {0.4, 0.1, GREEN}, {0.1, 0.9, BLUE}, {0.4, 0.9, WHITE},
+                             {0.6, 0.1, WHITE}, {0.9, 0.9, WHITE}});
+}
+
 TEST(Gif, IndicesBeyondTheColourMapAreBlack) {
     // Written with a four-colour map, then the map cut to two entries.
-    GifSpec g;
+    GifLayout g;
     Bytes bytes = make_gif(g);
     ASSERT_EQ(bytes[10] & 0x87, 0x81);  // a global map of 2^(1+1) entries
     bytes[10] = static_cast<uint8_t>((bytes[10] & ~0x07) | 0x00);
@@ -188,7 +202,7 @@ TEST(Icon, TheLargestThenDeepestEntryIsDrawnWhateverTheDirectorySays) {
     // The opaque PNG shows white at the bottom right, the masked bitmaps show the page.
     const Bytes png = make_png(8, 8, PngKind::RGB);
     struct Case {
-        std::vector<IconEntrySpec> entries;
+        std::vector<IconEntryLayout> entries;
         uint32_t bottom_right;
     };
     for (const Case& c : {

@@ -11,7 +11,7 @@ using namespace picture_test;
 namespace {
 
 platform::PicturePtr quadrants_picture(int width = 8, int height = 8) {
-    BmpSpec s;
+    BmpShape s;
     s.width = width;
     s.height = height;
     const Bytes bytes = make_bmp(s);
