@@ -1,6 +1,7 @@
 // The real program on screens of other sizes, each test on an X server of its own: a 1366 x 768
 // laptop under a window manager, where the window is shown scaled down inside the work area and
-// clicks still hit the labels; 1280 x 1024 under the same manager, where nothing is scaled; and a
+// clicks still hit the labels; the same screen with a work area below a panel and no manager;
+// 1280 x 1024 under the same manager, where nothing is scaled; and a
 // HiDPI desktop (GDK_SCALE=2, or Xft.dpi 192), where every page pixel is shown as a 2 x 2 block.
 #include <X11/Xatom.h>
 #include <gtest/gtest.h>
@@ -170,6 +171,25 @@ TEST_F(ScreenSize, ALaptopScreenShowsTheWindowScaledDownInsideTheWorkAreaAndClic
     const platform::Point cmy = label_middle(ColorModel::CMY);
     click_page_point({cmy.x, cmy.y + 4});
     EXPECT_TRUE(selected_is(ColorModel::CMY, ColorModel::HSV));
+}
+
+TEST_F(ScreenSize, AWorkAreaBelowAPanelHoldsTheScaledWindow) {
+    // No manager to place the window, but a work area that leaves 40 rows at the top to a panel:
+    // the window goes below the panel and fits between it and the screen's bottom edge.
+    start("1366x768x24", false);
+    const long area[4] = {0, 40, 1366, 728};
+    XChangeProperty(probe.display, DefaultRootWindow(probe.display),
+                    XInternAtom(probe.display, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(area), 4);
+    XSync(probe.display, False);
+    start_program();
+    EXPECT_GE(where.y, 40);
+    EXPECT_LE(where.y + where.height, 768);
+    EXPECT_LT(where.height, 728);
+    EXPECT_NEAR(where.width * double(lab::WINDOW_HEIGHT) / lab::WINDOW_WIDTH, where.height, 1.5);
+    ASSERT_TRUE(selected_is(ColorModel::RGB, ColorModel::HSV)) << "the first screen";
+    EXPECT_TRUE(click_until(label_middle(ColorModel::HSV),
+                            [&] { return selected_is(ColorModel::HSV, ColorModel::RGB, milliseconds(2000)); }));
 }
 
 TEST_F(ScreenSize, ALargeScreenUnderTheSameManagerShowsThePagesPixelForPixel) {
