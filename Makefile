@@ -1,5 +1,5 @@
 # The commands people type. Each one installs what is missing first.
-.PHONY: run test build bench fuzz screenshots install uninstall deps clean test-arm64
+.PHONY: run test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -22,7 +22,7 @@ bench: deps
 	@scripts/install-deps --bench
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
-	@scripts/run-benchmarks build/bench
+	@scripts/run-benchmarks build/bench $(BENCH)
 
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
@@ -45,6 +45,28 @@ install: build
 
 uninstall:
 	@DESTDIR="$(DESTDIR)" scripts/uninstall-lumivar "$(PREFIX)"
+
+# Windows: build/windows/lumivar.exe, cross-built with mingw-w64 and linked statically; the tests
+# run under Wine (scripts/wine-host), the ones that need no display without an X server.
+windows: deps
+	@scripts/install-deps --windows
+	@scripts/build-windows-deps
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+	@scripts/check-windows-exe build/windows
+
+# First what needs no display, without one; then the Win32 backend's own tests in a private
+# Xvfb; then the desktop tests of the Win32 window, Linux programs that drive the exe under Wine
+# in an Xvfb of their own (label "wine" of the Linux build).
+test-windows: windows build
+	@env -u DISPLAY ctest --preset windows
+	@scripts/with-xvfb ctest --preset windows-desktop
+	@LUMIVAR_WINDOWS_EXE=$(CURDIR)/build/windows/lumivar.exe LUMIVAR_WINDOWS_BUILD_DIR=$(CURDIR)/build/windows \
+	  ctest --preset release -L wine
+	@scripts/wine-host stop
+
+dist-windows: windows
+	@scripts/make-windows-dist build/windows
 
 clean:
 	rm -rf build

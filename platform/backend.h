@@ -112,7 +112,9 @@ struct Backend {
 
     // Painting: invalidate marks part of the client area (all of it for null) to be painted;
     // the loop then delivers WM_PAINT. Inside WM_PAINT: begin_paint tells what to repaint,
-    // paint_from shows pixels of a surface, end_paint finishes.
+    // paint_from takes pixels of a surface (the surface may change as soon as it returns),
+    // end_paint shows what was taken and finishes. The caller holds the lock that guards the
+    // surface around paint_from only, so that waiting for the display holds no drawing thread.
     void (*invalidate)(WindowHandle window, const Rect* area);
     Rect (*begin_paint)(WindowHandle window);
     void (*paint_from)(WindowHandle window, const Surface& source, Point source_corner,

@@ -11,13 +11,20 @@
 namespace platform {
 
 extern const Backend HEADLESS_BACKEND;
+#ifdef _WIN32
+extern const Backend WIN32_BACKEND;
+#else
 extern const Backend X11_BACKEND;
+#endif
 
 namespace {
 
-// The backends compiled into this build, the default first. The Win32 backend goes first here
-// in the Windows build, where it is the desktop one.
+// The backends compiled into this build, the desktop one first: it is the default.
+#ifdef _WIN32
+const Backend* const BACKENDS[] = {&WIN32_BACKEND, &HEADLESS_BACKEND};
+#else
 const Backend* const BACKENDS[] = {&X11_BACKEND, &HEADLESS_BACKEND};
+#endif
 
 [[noreturn]] void refuse(const char* wanted) {
     std::string known;

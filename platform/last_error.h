@@ -5,6 +5,7 @@
 namespace platform {
 
 void set_last_error(std::string text);
-const std::string& last_error();
+// Longer texts are cut at 1024 bytes.
+std::string last_error();
 
 }  // namespace platform

@@ -1,9 +1,5 @@
 #include "platform/window_core.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -12,6 +8,7 @@
 
 #include "platform/last_error.h"
 #include "platform/messages.h"
+#include "platform/queue_wake.h"
 
 namespace platform {
 
@@ -26,7 +23,9 @@ struct ThreadQueue {
     std::deque<SentMessage*> sent;
     std::optional<int32_t> quit_code;
     std::vector<NativeWindow*> windows;
-    int wake_fd = -1;
+    QueueWake wake;
+    // The earliest repaint that take_message held back, for the wait that follows.
+    std::optional<std::chrono::steady_clock::time_point> paint_due;
 };
 
 namespace {
@@ -49,21 +48,21 @@ std::vector<std::unique_ptr<NativeWindow>>& all_windows() {
     return *windows;
 }
 
-thread_local std::unique_ptr<ThreadQueue> this_queue;
+// A plain pointer, freed by end_thread_queue: a thread_local with a destructor is not safe with
+// mingw-w64's emulated TLS (see last_error.cpp). A thread that ends without end_thread_queue
+// (one not started by start_thread) leaves its queue behind.
+thread_local ThreadQueue* this_queue = nullptr;
 
 // The caller holds the core mutex.
 ThreadQueue& own_queue() {
     if (!this_queue) {
-        this_queue = std::make_unique<ThreadQueue>();
-        this_queue->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        this_queue = new ThreadQueue;
+        this_queue->wake = make_queue_wake();
     }
     return *this_queue;
 }
 
-void wake(const ThreadQueue& queue) {
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(queue.wake_fd, &one, sizeof one);
-}
+void wake(const ThreadQueue& queue) { raise_queue_wake(queue.wake); }
 
 }  // namespace
 
@@ -101,11 +100,6 @@ NativeWindow* new_native_window(const WindowCreation& creation, Size client) {
     return all_windows().back().get();
 }
 
-int queue_wake_fd() {
-    std::lock_guard guard(core_mutex());
-    return own_queue().wake_fd;
-}
-
 bool take_message(Message& message) {
     std::unique_lock guard(core_mutex());
     ThreadQueue& queue = own_queue();
@@ -129,26 +123,38 @@ bool take_message(Message& message) {
         queue.quit_code.reset();
         return true;
     }
+    queue.paint_due.reset();
+    const auto now = std::chrono::steady_clock::now();
     for (NativeWindow* window : queue.windows) {
-        if (window->invalid && !window->painting) {
+        if (!window->invalid || window->painting) continue;
+        const auto due = std::min(window->foreign_request + window->paint_settle,
+                                  window->first_request + PAINT_LATEST);
+        if (window->paint_settle.count() == 0 || now >= due) {
             message = Message{window, WM_PAINT, 0, 0, -1};
             return true;
         }
+        queue.paint_due = queue.paint_due ? std::min(*queue.paint_due, due) : due;
     }
     return false;
 }
 
-void wait_for_messages(int extra_fd) { wait_for_messages_or(extra_fd, -1); }
+void wait_for_messages(WaitSource extra) { wait_for_messages_or(extra, NO_WAIT_SOURCE); }
 
-bool wait_for_messages_or(int extra_fd, int watched_fd) {
-    const int wake_fd = queue_wake_fd();
-    // A negative descriptor is skipped by poll.
-    pollfd fds[3] = {{wake_fd, POLLIN, 0}, {extra_fd, POLLIN, 0}, {watched_fd, POLLIN, 0}};
-    while (poll(fds, 3, -1) < 0) {
+bool wait_for_messages_or(WaitSource extra, WaitSource watched) {
+    QueueWake own_wake;
+    int timeout_ms = -1;
+    {
+        std::lock_guard guard(core_mutex());
+        ThreadQueue& queue = own_queue();
+        own_wake = queue.wake;
+        if (queue.paint_due) {
+            const auto left = *queue.paint_due - std::chrono::steady_clock::now();
+            // Rounded up, so that the wait does not end just before the repaint is due.
+            timeout_ms = static_cast<int>(std::max<int64_t>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        }
     }
-    uint64_t count = 0;
-    if (fds[0].revents & POLLIN) [[maybe_unused]] ssize_t n = read(wake_fd, &count, sizeof count);
-    return fds[2].revents != 0;
+    return wait_queue_wake(own_wake, extra, watched, timeout_ms);
 }
 
 void post_message(const Message& message) {
@@ -173,7 +179,7 @@ intptr_t send_to_window(WindowHandle window, uint32_t message, uintptr_t wparam,
     std::unique_lock guard(core_mutex());
     ThreadQueue* queue = window->queue;
     if (!queue) return 0;
-    if (queue == this_queue.get()) {
+    if (queue == this_queue) {
         guard.unlock();
         return window->procedure(window, message, wparam, lparam);
     }
@@ -205,8 +211,14 @@ void mark_invalid(WindowHandle window, const Rect* area) {
     const Rect all{0, 0, window->client.width, window->client.height};
     const Rect part = area ? intersect(*area, all) : all;
     if (is_empty(part)) return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool newly = !window->invalid;
+    if (newly) window->first_request = now;
+    if (window->queue != this_queue) window->foreign_request = now;
     window->invalid = unite(window->invalid.value_or(Rect{}), part);
-    wake(*window->queue);
+    // An area already invalid has its paint coming: the owning thread computes when from the
+    // times above, so only the first request needs to wake it.
+    if (newly) wake(*window->queue);
 }
 
 Rect take_invalid(WindowHandle window) {
@@ -234,8 +246,9 @@ void end_thread_queue() {
         for (SentMessage* sent : this_queue->sent) sent->done = true;
         this_queue->sent.clear();
         sends_answered().notify_all();
-        close(this_queue->wake_fd);
-        this_queue.reset();
+        close_queue_wake(this_queue->wake);
+        delete this_queue;
+        this_queue = nullptr;
     }
     for (NativeWindow* window : windows) {
         if (window->release_backend_state) window->release_backend_state(window);

@@ -156,7 +156,7 @@ bool headless_get_message(Message& message) {
             p.idle_after_marker = p.marker_taken;
         }
         state().progressed.notify_all();
-        wait_for_messages(-1);
+        wait_for_messages(NO_WAIT_SOURCE);
     }
 }
 

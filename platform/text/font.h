@@ -5,6 +5,7 @@
 // holds other callers until it is built); afterwards the cache is read-only and needs no lock.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,9 +34,12 @@ struct Font {
     int32_t max_left_reach = 0;     // how far any glyph's bitmap starts left of its pen position
 };
 
-// Where fontconfig found a font file, and whether it is the face asked for.
+// Where fontconfig found a font file (or, where the font is embedded, its bytes), and whether
+// it is the face asked for.
 struct FontFile {
     std::string path;
+    const uint8_t* data = nullptr;  // when set, the file's bytes in memory, read instead of path
+    size_t size = 0;
     int index = 0;  // the face within the file
     std::string description;  // family and style, for the fallback message
     bool is_requested_face = false;
@@ -43,7 +47,7 @@ struct FontFile {
 
 // Asks fontconfig for FONT_FAMILY / FONT_STYLE. Lists the best match first, then every other font
 // fontconfig knows, so that the caller can fall back to the first one FreeType opens. Empty when
-// fontconfig offers no font at all.
+// fontconfig offers no font at all. Without fontconfig (Windows), the one embedded face.
 std::vector<FontFile> font_candidates();
 
 // Rasterises the face of one file at FONT_PIXEL_SIZE; false when FreeType cannot open it.

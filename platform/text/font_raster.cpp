@@ -62,7 +62,11 @@ bool rasterise_font(const FontFile& file, Font& font) {
     FreeTypeLibrary ft;
     if (FT_Init_FreeType(&ft.library) != 0) return false;
     FreeTypeFace face;
-    if (FT_New_Face(ft.library, file.path.c_str(), file.index, &face.face) != 0) return false;
+    const FT_Error opened =
+        file.data ? FT_New_Memory_Face(ft.library, file.data, static_cast<FT_Long>(file.size),
+                                       file.index, &face.face)
+                  : FT_New_Face(ft.library, file.path.c_str(), file.index, &face.face);
+    if (opened != 0) return false;
     if (FT_Set_Pixel_Sizes(face.face, 0, FONT_PIXEL_SIZE) != 0) return false;
     // Without a Unicode map (symbol fonts) the face's own first map stands in.
     FT_Select_Charmap(face.face, FT_ENCODING_UNICODE);

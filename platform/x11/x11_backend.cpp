@@ -97,7 +97,7 @@ void x11_paint_from(WindowHandle window, const Surface& source, Point source_cor
 
 void x11_end_paint(WindowHandle window) {
     X11Window* w = x11_window_of(window);
-    if (w) XFlush(w->thread->display);
+    if (w) send_painted(*w);
 }
 
 int32_t x11_metric(Metric metric) { return frame_metric(metric); }

@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -20,6 +21,10 @@
 #include "platform/frame_metrics.h"
 
 namespace platform::x11 {
+
+// Repaints asked for by another thread wait until it has drawn nothing for this long: a whole
+// redraw from the application thread is then copied and sent once, after it.
+inline constexpr std::chrono::microseconds PAINT_SETTLE{8000};
 
 // A second press counts as a double click within a square of this side around the first.
 inline constexpr int32_t DOUBLE_CLICK_SQUARE = 4;
@@ -52,6 +57,7 @@ struct PaintBuffer {
     XShmSegmentInfo shm{};
     bool uses_shm = false;
     bool direct = false;  // the visual stores pixels exactly as a surface does: rows are copied
+    Rect unsent;          // copied into the image by paint_surface, not yet sent to the server
 };
 
 struct LastPress {
@@ -106,10 +112,12 @@ std::string x_error_text(Display* display, int code);
 // x11_paint.cpp
 void create_paint_buffer(X11Window& w);
 void free_paint_buffer(X11Window& w);
-// The target is in page pixels; a scaled window has it scaled (x11_scale.h).
+// Copies surface pixels into the window's image (the target in page pixels; a window shown
+// scaled has them scaled, x11_scale.h); send_painted shows what was copied.
 void paint_surface(X11Window& w, const Surface& source, Point source_corner, const Rect& target);
-// Shows surface pixels at a target in the client area as shown, one for one.
+// Copies surface pixels one for one to a target in the client area as shown.
 void put_shown_pixels(X11Window& w, const Surface& source, Point source_corner, const Rect& target);
+void send_painted(X11Window& w);
 void draw_own_frame(X11Window& w);
 // Shows a whole surface in an X window of its size (system menu, message box).
 void put_surface(Display* display, Window id, GC gc, const Surface& surface);

@@ -226,6 +226,7 @@ WindowHandle x11_create_window(const WindowCreation& c) {
     set_window_icon(*t, w->id, c.icons);
     apply_desktop_scale(*t, *w, c);
     create_paint_buffer(*w);
+    native->paint_settle = PAINT_SETTLE;
     t->by_id[w->id] = w;
     ++t->windows;
     native->backend_state = w;

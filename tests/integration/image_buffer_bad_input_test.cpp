@@ -4,15 +4,13 @@
 // past its end shows under the address sanitizer.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "support/guarded_block.h"
 #include "support/headless_window.h"
 
 namespace {
@@ -186,14 +184,9 @@ TEST(BadImageInputLarge, ACaptureNeverWritesPastTheSizeItWasGiven) {
     const int32_t right = (INT32_MAX / 4) - 1;  // rows of 2^31 - 4 bytes, two of them
     const uint32_t size = image_buffer_size(0, 0, right, 1);
     ASSERT_EQ(size, UINT32_MAX);
-    const size_t page_size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t span = (size_t{size} + page_size - 1) / page_size * page_size;
-    void* region = mmap(nullptr, span + page_size, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (region == MAP_FAILED) GTEST_SKIP() << "4 GiB of address space not available";
-    uint8_t* base = static_cast<uint8_t*>(region);
-    ASSERT_EQ(mprotect(base + span, page_size, PROT_NONE), 0);
-    uint8_t* block = base + span - size;
+    GuardedBlock guarded = make_guarded_block(size);
+    if (!guarded.block) GTEST_SKIP() << "4 GiB of address space not available";
+    uint8_t* block = guarded.block;
     capture_image(0, 0, right, 1, block);
     int32_t w, h, row_bytes;
     std::memcpy(&w, block + 4, 4);
@@ -204,7 +197,7 @@ TEST(BadImageInputLarge, ACaptureNeverWritesPastTheSizeItWasGiven) {
     uint32_t first;
     std::memcpy(&first, block + 24, 4);
     EXPECT_EQ(first, pattern(0, 0));
-    munmap(region, span + page_size);
+    free_guarded_block(guarded);
     lumivar::close_window(lumivar::WINDOW_ALL);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 void write(const std::filesystem::path& dir, const std::string& name, const Bytes& bytes) {
     std::filesystem::create_directories(dir);
-    FILE* f = std::fopen((dir / name).c_str(), "wb");
+    FILE* f = std::fopen((dir / name).string().c_str(), "wb");
     if (f == nullptr) return;
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);

@@ -1,0 +1,27 @@
+# The Win32 window under Wine, tested from Linux: a Linux test program drives the Windows
+# program (LUMIVAR_WINDOWS_EXE) in a private Xvfb. In the Windows build itself, the small
+# Windows program that the fatal-message test starts.
+if(WIN32)
+  add_executable(no_window_program ${CMAKE_CURRENT_LIST_DIR}/no_window_program.cpp)
+  target_link_libraries(no_window_program PRIVATE lumivar_runtime)
+  # The Win32 backend's own table; Wine needs an X display for its windows.
+  lumivar_test(NAME win32_backend_test LABELS desktop threads
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/win32_backend_test.cpp
+    LIBS lumivar_platform)
+  # Not a test: prints the time of a full-window paint (make test-windows does not run it).
+  add_executable(win32_paint_timing ${CMAKE_CURRENT_LIST_DIR}/win32_paint_timing.cpp)
+  target_link_libraries(win32_paint_timing PRIVATE lumivar_platform)
+else()
+  include(${PROJECT_SOURCE_DIR}/tests/support/desktop_support.cmake)
+  include(${PROJECT_SOURCE_DIR}/tests/desktop/lab_program.cmake)
+  if(NOT TARGET lumivar_wine_program)
+    add_library(lumivar_wine_program STATIC ${CMAKE_CURRENT_LIST_DIR}/wine_program.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/private_cups.cpp)
+    target_include_directories(lumivar_wine_program PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(lumivar_wine_program PUBLIC lumivar_lab_program)
+  endif()
+  # Label "wine": only the Windows test run (make test-windows) gives it a program to test.
+  lumivar_test(NAME wine_window_test HEADLESS LABELS desktop wine
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/wine_window_test.cpp
+    LIBS lumivar_wine_program lumivar_lab_harness)
+endif()
