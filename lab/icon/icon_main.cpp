@@ -19,13 +19,13 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) {
-            std::fprintf(stderr, "lumivar-icon: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+            std::fprintf(stderr, "lumivar-icon: cannot make %s: %s\n", folder.string().c_str(), error.message().c_str());
             return 1;
         }
         const lab::AppIcon icon = lab::make_app_icon(side);
         const std::filesystem::path file = folder / (std::string(lab::ICON_NAME) + ".png");
-        if (!lumivar::save_icon_picture_as_png({icon.side, icon.side, icon.argb.data()}, file.c_str())) {
-            std::fprintf(stderr, "lumivar-icon: cannot write %s\n", file.c_str());
+        if (!lumivar::save_icon_picture_as_png({icon.side, icon.side, icon.argb.data()}, file.string().c_str())) {
+            std::fprintf(stderr, "lumivar-icon: cannot write %s\n", file.string().c_str());
             return 1;
         }
     }

@@ -226,7 +226,7 @@ TEST_F(LabClicks, APictureWithTransparentPartsIsDrawnOnBlackNotOnThePictureBefor
     start();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::FILE* file = std::fopen((folder.path / lab::PICTURE_FILES[1]).c_str(), "wb");
+        std::FILE* file = std::fopen((folder.path / lab::PICTURE_FILES[1]).string().c_str(), "wb");
         ASSERT_NE(file, nullptr);
         ASSERT_EQ(std::fwrite(c.bytes.data(), 1, c.bytes.size(), file), c.bytes.size());
         std::fclose(file);
