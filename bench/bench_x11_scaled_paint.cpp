@@ -62,7 +62,8 @@ int32_t paint_body(void* argument) {
     X11_BACKEND.show_window(window);
     const Rect all{0, 0, WIDTH, HEIGHT};
     for (auto _ : *run->state) {
-        X11_BACKEND.paint_from(window, page(), Point{}, all);
+        X11_BACKEND.paint_from(window, page(), Point{}, all);  // scaled and copied
+        X11_BACKEND.end_paint(window);                          // sent
         x11::sync_with_server();
     }
     return 0;
