@@ -13,7 +13,6 @@ int32_t win32_system_metric(Metric metric) {
         case Metric::CAPTION_HEIGHT: return GetSystemMetrics(SM_CYCAPTION);
         case Metric::DIALOG_FRAME_WIDTH: return GetSystemMetrics(SM_CXDLGFRAME);
         case Metric::DIALOG_FRAME_HEIGHT: return GetSystemMetrics(SM_CYDLGFRAME);
-        case Metric::DOUBLE_CLICK_MS: return static_cast<int32_t>(GetDoubleClickTime());
     }
     return 0;
 }

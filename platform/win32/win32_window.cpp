@@ -70,8 +70,7 @@ bool win32_register_class(const WindowClass& window_class) {
     const std::wstring name = class_name_of(window_class.name);
     WNDCLASSEXW description{};
     description.cbSize = sizeof description;
-    description.style = (window_class.double_clicks ? CS_DBLCLKS : 0u) |
-                        (window_class.save_bits ? CS_SAVEBITS : 0u);
+    description.style = window_class.double_clicks ? CS_DBLCLKS : 0u;
     description.lpfnWndProc = native_procedure;
     description.cbWndExtra = sizeof(LONG_PTR);
     description.hInstance = GetModuleHandleW(nullptr);

@@ -44,7 +44,7 @@ std::optional<Clock::time_point> next_paint(platform::NativeWindow* w, milliseco
                 return Clock::now();
             }
         }
-        if (platform::is_invalid(w)) platform::wait_for_messages(-1);
+        if (platform::is_invalid(w)) platform::wait_for_messages(platform::NO_WAIT_SOURCE);
         else std::this_thread::sleep_for(milliseconds(1));
     }
     return std::nullopt;

@@ -13,17 +13,30 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs one wait on a thread of its own and says whether it came back within the bound; a wait
-// that never returns is left behind (detached) and the test fails instead of hanging.
-bool returns_within(std::chrono::milliseconds bound, platform::QueueWake wake) {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> returned = done->get_future();
-    std::thread([wake, done] {
-        platform::wait_queue_wake(wake, platform::NO_WAIT_SOURCE, platform::NO_WAIT_SOURCE, -1);
-        done->set_value();
-    }).detach();
-    return returned.wait_for(bound) == std::future_status::ready;
-}
+// One wait on a thread of its own. finish() says whether it came back within the bound; a wait
+// that never returns is left behind (detached), so that the test fails instead of hanging.
+struct Waiter {
+    std::thread thread;
+    std::future<void> returned;
+
+    explicit Waiter(platform::QueueWake wake) {
+        auto done = std::make_shared<std::promise<void>>();
+        returned = done->get_future();
+        thread = std::thread([wake, done] {
+            platform::wait_queue_wake(wake, platform::NO_WAIT_SOURCE, platform::NO_WAIT_SOURCE, -1);
+            done->set_value();
+        });
+    }
+    bool still_waiting_after(std::chrono::milliseconds time) {
+        return returned.wait_for(time) != std::future_status::ready;
+    }
+    bool finish(std::chrono::milliseconds bound) {
+        const bool came_back = returned.wait_for(bound) == std::future_status::ready;
+        if (came_back) thread.join();
+        else thread.detach();
+        return came_back;
+    }
+};
 
 TEST(QueueWake, ARaiseFromAnotherThreadEndsTheWaitAndIsTakenByIt) {
     platform::QueueWake wake = platform::make_queue_wake();
@@ -34,23 +47,28 @@ TEST(QueueWake, ARaiseFromAnotherThreadEndsTheWaitAndIsTakenByIt) {
     });
     EXPECT_FALSE(platform::wait_queue_wake(wake, platform::NO_WAIT_SOURCE, platform::NO_WAIT_SOURCE, -1));
     raiser.join();
-    // The raise was consumed: a second wait sleeps until raised again.
-    EXPECT_FALSE(returns_within(200ms, wake));
+    // The raise was consumed: the next wait sleeps until raised again.
+    Waiter next(wake);
+    EXPECT_TRUE(next.still_waiting_after(200ms));
     platform::raise_queue_wake(wake);
-    std::this_thread::sleep_for(50ms);  // let the left-behind wait take it before closing
+    ASSERT_TRUE(next.finish(5s));
     platform::close_queue_wake(wake);
 }
 
 TEST(QueueWake, ARaiseBeforeTheWaitIsNotLost) {
     platform::QueueWake wake = platform::make_queue_wake();
     platform::raise_queue_wake(wake);
-    EXPECT_TRUE(returns_within(5s, wake));
+    Waiter waiter(wake);
+    ASSERT_TRUE(waiter.finish(5s));
     platform::close_queue_wake(wake);
 }
 
 TEST(QueueWake, WithoutAWakeUpObjectAWaitStillComesBack) {
     const platform::QueueWake none;  // what make_queue_wake gives when the system refuses
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(returns_within(5s, none)) << "wait " << i;
+    for (int i = 0; i < 3; ++i) {
+        Waiter waiter(none);
+        EXPECT_TRUE(waiter.finish(5s)) << "wait " << i;
+    }
     platform::raise_queue_wake(none);  // harmless
 }
 
