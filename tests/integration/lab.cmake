@@ -9,4 +9,5 @@ foreach(area screen click loop inspector)
     LIBS lumivar_lab_harness)
 endforeach()
 # Pictures with transparent parts, made with the encoders the picture tests use.
-target_sources(lab_click_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/picture_fixtures.cpp)
+include(${PROJECT_SOURCE_DIR}/tests/support/picture_fixtures.cmake)
+target_link_libraries(lab_click_test PRIVATE lumivar_picture_fixtures)
