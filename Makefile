@@ -1,7 +1,8 @@
 # The commands people type. Each one installs what is missing first.
-.PHONY: run test build bench fuzz screenshots deps clean test-arm64 windows test-windows dist-windows
+.PHONY: run test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows
 
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
 deps:
 	@scripts/install-deps
@@ -37,6 +38,13 @@ test-arm64: deps
 
 screenshots: build
 	@scripts/make-screenshots
+
+# Into PREFIX (default /usr/local), under DESTDIR when one is given; see scripts/install-lumivar.
+install: build
+	@DESTDIR="$(DESTDIR)" scripts/install-lumivar "$(PREFIX)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" scripts/uninstall-lumivar "$(PREFIX)"
 
 # Windows: build/windows/lumivar.exe, cross-built with mingw-w64 and linked statically; the tests
 # run under Wine (scripts/wine-host), the ones that need no display without an X server.

@@ -2,3 +2,5 @@
 # each with the reason. Everything else runs under Wine.
 list(FILTER areas EXCLUDE REGEX "/tests/desktop/")  # the X11 window under Xvfb
 list(FILTER areas EXCLUDE REGEX "/print_pdf\\.cmake$")  # the X11 backend's PDF page for CUPS
+list(FILTER areas EXCLUDE REGEX "/x11_scale\\.cmake$")  # the X11 backend's scaled view
+list(FILTER areas EXCLUDE REGEX "/integration/install\\.cmake$")  # make install, the Linux tree

@@ -2,12 +2,15 @@
 //
 // Threads: the application thread runs start-up, the first redraw, the polling loop and the
 // teardown; once the click handler is installed, only the window thread (inside the handler)
-// touches the selections, the counter readings and the buffers. quit_requested belongs to the
-// application thread. LabState needs no lock of its own: the handler is installed after the
-// first redraw, and no handler runs or starts once close_window has returned.
+// touches the selections, the counter readings and the buffers, except that the pixel inspector's
+// key, read on the application thread, draws the inspector's panel: the click handler, the
+// pointer handler and that key each hold screen_mutex while they draw or read the buffers.
+// quit_requested belongs to the application thread. The handlers are installed after the first
+// redraw, and no handler runs or starts once close_window has returned.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "decompose/color_model.h"
 #include <lumivar/lumivar.h>
@@ -58,13 +61,27 @@ inline constexpr lumivar::ColorValue MENU_BACKGROUND = 7;
 inline constexpr lumivar::ColorValue MENU_TEXT = 0;
 inline constexpr lumivar::ColorValue HIGHLIGHT = 15;
 inline constexpr int32_t SCREEN_GREY_LEVEL = 148;
+// What a picture is drawn over, at start-up and on every load: black.
+inline constexpr lumivar::ColorValue PICTURE_BACKDROP = 0;
+
+// The pixel inspector's panel, in the right column below the picture menu: blank screen grey
+// (captured after the first redraw) with the readout's lines over it.
+inline constexpr int32_t INSPECTOR_PANEL_LEFT = 812;
+inline constexpr int32_t INSPECTOR_PANEL_TOP = 292;
+inline constexpr int32_t INSPECTOR_PANEL_RIGHT = 889;
+inline constexpr int32_t INSPECTOR_PANEL_BOTTOM = 500;
+inline constexpr int32_t INSPECTOR_TEXT_X = 815;
+inline constexpr int32_t INSPECTOR_TEXT_Y = 296;
+inline constexpr int32_t INSPECTOR_LINE_STEP = 17;
 
 inline constexpr uint8_t ESC_KEY = 27;
+inline constexpr uint8_t INSPECTOR_KEYS[2] = {'i', 'I'};
 inline constexpr int32_t POLL_INTERVAL_MS = 50;
 
 struct LabState {
     lumivar::ImageBuffer* source_image = nullptr;
     lumivar::ImageBuffer* channel_images[3] = {nullptr, nullptr, nullptr};
+    lumivar::ImageBuffer* inspector_panel = nullptr;  // null: no inspector
     ColorModel selected_model = ColorModel::RGB;
     uint8_t selected_picture = 1;
     bool redraw_pending = true;
@@ -82,6 +99,17 @@ void redraw_screen(ColorModel model);
 // label white. Leaves the drawing colour white and the background light grey.
 void draw_texts(ColorModel model, const char* timing);
 void lab_click_handler(int32_t x, int32_t y);
+
+// Held by whatever draws once the handlers are installed (see the top of this file).
+extern std::mutex screen_mutex;
+// The pixel inspector (lab_inspector.cpp): off at start-up.
+void reset_inspector();
+bool inspector_is_on();
+void toggle_inspector();                                // the I key, on the application thread
+void inspector_pointer_handler(int32_t x, int32_t y);  // WM_MOUSEMOVE, on the window thread
+// The readout again after a redraw has cleared it, when the inspector is on. The caller holds
+// screen_mutex.
+void draw_inspector_after_redraw();
 // Whether a click at (x, y) hits the item whose label, w pixels wide, stands at its position:
 // inside the open w x w square whose top-left corner is that position.
 bool hits_item(const MenuItem& item, int32_t label_width, int32_t x, int32_t y);

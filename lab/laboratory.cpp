@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "decompose/decompose.h"
+#include "icon/app_icon.h"
 #include "lab_state.h"
 
 namespace lab {
@@ -38,11 +40,33 @@ bool allocate_buffers(LabState& s, uint32_t size) {
 
 void free_buffers(LabState& s) {
     std::free(s.source_image);
+    std::free(s.inspector_panel);
+    s.inspector_panel = nullptr;
     for (lumivar::ImageBuffer*& channel : s.channel_images) {
         std::free(channel);
         channel = nullptr;
     }
     s.source_image = nullptr;
+}
+
+// The blank panel the inspector draws on, as the first redraw left it. Without the memory for it
+// the program runs without an inspector.
+void capture_inspector_panel(LabState& s) {
+    const uint32_t size = lumivar::image_buffer_size(INSPECTOR_PANEL_LEFT, INSPECTOR_PANEL_TOP,
+                                                     INSPECTOR_PANEL_RIGHT, INSPECTOR_PANEL_BOTTOM);
+    s.inspector_panel = static_cast<lumivar::ImageBuffer*>(allocate_buffer(size));
+    if (s.inspector_panel)
+        lumivar::capture_image(INSPECTOR_PANEL_LEFT, INSPECTOR_PANEL_TOP, INSPECTOR_PANEL_RIGHT,
+                               INSPECTOR_PANEL_BOTTOM, s.inspector_panel);
+}
+
+// The window carries the program's icon, drawn at the sizes task bars and switchers use.
+void set_icon() {
+    std::vector<AppIcon> icons;
+    std::vector<lumivar::IconPicture> pictures;
+    for (int32_t side : WINDOW_ICON_SIDES) icons.push_back(make_app_icon(side));
+    for (const AppIcon& icon : icons) pictures.push_back({icon.side, icon.side, icon.argb.data()});
+    lumivar::set_program_icon(pictures.data(), static_cast<int32_t>(pictures.size()));
 }
 
 void close_all_windows() {
@@ -56,6 +80,8 @@ void close_all_windows() {
 int run_laboratory() {
     using namespace lumivar;
     LabState& s = lab_state;
+    reset_inspector();
+    set_icon();
     open_window(WINDOW_WIDTH, WINDOW_HEIGHT, 0, 0, WINDOW_TITLE, false, true);
     s.counter_frequency = counter_frequency();
     const uint32_t size = square_buffer_size();
@@ -78,14 +104,19 @@ int run_laboratory() {
     for (ImageBuffer* channel : s.channel_images)
         capture_image(PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT, PICTURE_BOTTOM, channel);
     redraw_screen(ColorModel::RGB);
+    capture_inspector_panel(s);
 
     check_current_window();
     set_mouse_handler(WM_LBUTTONDOWN, lab_click_handler);
+    set_mouse_handler(WM_MOUSEMOVE, inspector_pointer_handler);
 
     while (!s.quit_requested) {
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_INTERVAL_MS));
         check_current_window();
-        if (key_available() && read_key() == ESC_KEY) s.quit_requested = true;
+        if (!key_available()) continue;
+        const auto key = static_cast<uint8_t>(read_key());
+        if (key == ESC_KEY) s.quit_requested = true;
+        if (key == INSPECTOR_KEYS[0] || key == INSPECTOR_KEYS[1]) toggle_inspector();
     }
 
     close_all_windows();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/argb_image.h"
 #include "platform/geometry.h"
 #include "platform/surface.h"
 
@@ -51,6 +52,7 @@ struct WindowCreation {
     int32_t top = 0;
     int32_t outer_width = 0;  // the frame and caption included, as system_metric measures them
     int32_t outer_height = 0;
+    std::vector<ArgbImage> icons;  // the window's icon at a few sizes; none for the default
 };
 
 enum class Metric { CAPTION_HEIGHT, DIALOG_FRAME_WIDTH, DIALOG_FRAME_HEIGHT };

@@ -2,7 +2,8 @@
 // into WM_CLOSE, keys into WM_KEYDOWN/WM_KEYUP (WM_SYSKEY* with Alt or for F10) with the typed
 // Latin-1 byte, buttons, wheel and motion into the mouse messages with their MK_* flags, and
 // double clicks for classes that ask for them. Presses on the frame of an untitled window go to
-// the hit test and may start a drag.
+// the hit test and may start a drag. Positions and exposed areas are in page pixels, mapped from
+// the screen's where the window is shown scaled (x11_scale.h).
 //
 // Threads: runs on the window thread whose connection delivered the event.
 #include <X11/keysym.h>
@@ -12,6 +13,7 @@
 #include "platform/messages.h"
 #include "platform/window_core.h"
 #include "platform/x11/x11_internal.h"
+#include "platform/x11/x11_scale.h"
 
 namespace platform::x11 {
 namespace {
@@ -84,8 +86,7 @@ bool is_double_click(X11Window& w, unsigned int button, Time time, int32_t x, in
 }
 
 void on_button_press(X11Window& w, const XButtonEvent& e) {
-    const int32_t x = e.x - w.frame;
-    const int32_t y = e.y - w.frame;
+    const auto [x, y] = page_point(w, e.x - w.frame, e.y - w.frame);
     const uintptr_t flags = mouse_flags(w, e.state);
     if (e.button >= 4 && e.button <= 7) {
         const bool vertical = e.button <= 5;
@@ -121,8 +122,8 @@ void on_button_release(X11Window& w, const XButtonEvent& e) {
     }
     uintptr_t wparam = mouse_flags(w, e.state) & ~own;
     if (e.button >= 8) wparam |= high_word(e.button == 8 ? 1 : 2);
-    post(w, down_message(e.button) + 1, wparam,
-         make_point_lparam(e.x - w.frame, e.y - w.frame));
+    const Point at = page_point(w, e.x - w.frame, e.y - w.frame);
+    post(w, down_message(e.button) + 1, wparam, make_point_lparam(at.x, at.y));
 }
 
 void on_motion(X11Window& w, const XMotionEvent& e) {
@@ -131,8 +132,7 @@ void on_motion(X11Window& w, const XMotionEvent& e) {
                     e.y_root - w.drag_offset.y);
         return;
     }
-    const int32_t x = e.x - w.frame;
-    const int32_t y = e.y - w.frame;
+    const auto [x, y] = page_point(w, e.x - w.frame, e.y - w.frame);
     const uintptr_t flags = mouse_flags(w, e.state);
     const bool held = (flags & (MK_LBUTTON | MK_MBUTTON | MK_RBUTTON | MK_XBUTTON1 | MK_XBUTTON2)) != 0;
     if (!in_client(w, x, y) && !held) return;
@@ -180,8 +180,8 @@ void on_key(X11Window& w, XKeyEvent& e, bool press) {
 
 void on_expose(X11Window& w, const XExposeEvent& e) {
     if (w.frame > 0 && e.count == 0) draw_own_frame(w);
-    const Rect area{e.x - w.frame, e.y - w.frame, e.x - w.frame + e.width,
-                    e.y - w.frame + e.height};
+    const Rect area = page_area(w, Rect{e.x - w.frame, e.y - w.frame, e.x - w.frame + e.width,
+                                        e.y - w.frame + e.height});
     mark_invalid(w.native, &area);
 }
 

@@ -78,6 +78,9 @@ struct X11Window {
     Visual* visual = nullptr;
     int depth = 0;
     PaintBuffer buffer;
+    // The client area as the screen shows it: the page size, or scaled to the desktop
+    // (x11_scale.h). Pointer positions and exposures are mapped from it to page pixels.
+    Size shown;
     LastPress last_press;
     uint32_t x_buttons = 0;  // MK_XBUTTON1/2 while held: the core state has no bits for them
     bool keys_down[256] = {};
@@ -111,8 +114,11 @@ std::string x_error_text(Display* display, int code);
 // x11_paint.cpp
 void create_paint_buffer(X11Window& w);
 void free_paint_buffer(X11Window& w);
-// Copies surface pixels into the window's image; send_painted shows what was copied.
+// Copies surface pixels into the window's image (the target in page pixels; a window shown
+// scaled has them scaled, x11_scale.h); send_painted shows what was copied.
 void paint_surface(X11Window& w, const Surface& source, Point source_corner, const Rect& target);
+// Copies surface pixels one for one to a target in the client area as shown.
+void put_shown_pixels(X11Window& w, const Surface& source, Point source_corner, const Rect& target);
 void send_painted(X11Window& w);
 void draw_own_frame(X11Window& w);
 // Shows a whole surface in an X window of its size (system menu, message box).

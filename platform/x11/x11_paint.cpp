@@ -3,7 +3,8 @@
 // XPutImage otherwise (or when LUMIVAR_X11_NO_SHM=1). On a 24- or 32-bit TrueColor visual with
 // red, green, blue masks 0xFF0000, 0xFF00, 0xFF the surface's pixels are the visual's own and rows
 // are copied as they are; any other visual gets each pixel converted through XPutPixel, which is
-// correct but slow. Also draws the frame of untitled windows.
+// correct but slow. A window shown scaled to the desktop goes through x11_scale.cpp first, which
+// hands the scaled pixels back here. Also draws the frame of untitled windows.
 //
 // A paint is two steps: paint_surface copies surface pixels into the XImage (its caller holds
 // the lock that guards the surface, and holds it no longer than the copy), send_painted puts what
@@ -18,6 +19,7 @@
 
 #include "platform/window_core.h"
 #include "platform/x11/x11_internal.h"
+#include "platform/x11/x11_scale.h"
 
 namespace platform::x11 {
 namespace {
@@ -112,7 +114,7 @@ unsigned long visual_pixel(const Visual* v, uint32_t pixel) {
 
 void create_paint_buffer(X11Window& w) {
     Display* d = w.thread->display;
-    const Size size = w.native->client;
+    const Size size = w.shown;
     if (w.thread->shm_available) create_shm_image(w, d, size);
     if (!w.buffer.image) create_plain_image(w, d, size);
     if (w.buffer.image) w.buffer.direct = is_direct_visual(w.visual, w.depth, w.buffer.image);
@@ -133,10 +135,17 @@ void free_paint_buffer(X11Window& w) {
 }
 
 void paint_surface(X11Window& w, const Surface& source, Point source_corner, const Rect& target) {
+    if (is_scaled(w))
+        paint_scaled(w, source, source_corner, target);
+    else
+        put_shown_pixels(w, source, source_corner, target);
+}
+
+void put_shown_pixels(X11Window& w, const Surface& source, Point source_corner, const Rect& target) {
     XImage* image = w.buffer.image;
     if (!image) return;
     // The part of the target that lies in the client area and has source pixels behind it.
-    Rect area = intersect(target, Rect{0, 0, w.native->client.width, w.native->client.height});
+    Rect area = intersect(target, Rect{0, 0, w.shown.width, w.shown.height});
     const Rect source_area{target.left - source_corner.x, target.top - source_corner.y,
                            target.left - source_corner.x + source.width,
                            target.top - source_corner.y + source.height};
@@ -184,8 +193,8 @@ void send_painted(X11Window& w) {
 void draw_own_frame(X11Window& w) {
     if (w.frame <= 0) return;
     Display* d = w.thread->display;
-    const int outer_w = w.native->client.width + 2 * w.frame;
-    const int outer_h = w.native->client.height + 2 * w.frame;
+    const int outer_w = w.shown.width + 2 * w.frame;
+    const int outer_h = w.shown.height + 2 * w.frame;
     // A raised dialog frame: light outer edge, face, dark inner edge.
     const unsigned long light = visual_pixel(w.visual, 0xFFFFFF);
     const unsigned long face = visual_pixel(w.visual, 0xC0C0C0);

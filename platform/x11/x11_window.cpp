@@ -17,7 +17,9 @@
 #include "platform/messages.h"
 #include "platform/window_core.h"
 #include <X11/Xatom.h>
+#include "platform/x11/x11_icon.h"
 #include "platform/x11/x11_internal.h"
+#include "platform/x11/x11_scale.h"
 
 namespace platform::x11 {
 namespace {
@@ -222,6 +224,8 @@ WindowHandle x11_create_window(const WindowCreation& c) {
         if (t->windows == 0) close_thread_connection();
         return nullptr;
     }
+    set_window_icon(*t, w->id, c.icons);
+    apply_desktop_scale(*t, *w, c);
     create_paint_buffer(*w);
     native->paint_settle = PAINT_SETTLE;
     t->by_id[w->id] = w;
@@ -270,7 +274,7 @@ intptr_t x11_default_procedure(WindowHandle window, uint32_t message, uintptr_t 
             const Point origin = client_origin_on_screen(*w);
             const int32_t cx = x - origin.x;
             const int32_t cy = y - origin.y;
-            const Size client = window->client;
+            const Size client = w->shown;
             if (cx >= 0 && cy >= 0 && cx < client.width && cy < client.height) return HTCLIENT;
             if (w->frame > 0 && cx >= -w->frame && cy >= -w->frame &&
                 cx < client.width + w->frame && cy < client.height + w->frame)

@@ -59,8 +59,10 @@ platform::PicturePtr load_picture(const std::string& file_name, const platform::
     return platform::decode_picture(contents.get(), size, cancel);
 }
 
-void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t right,
-                       int32_t bottom) {
+namespace {
+
+void draw_named_picture(const char* file_name, int32_t left, int32_t top, int32_t right,
+                        int32_t bottom, std::optional<ColorValue> backdrop) {
     std::string name;
     if (file_name) {
         name = file_name;
@@ -83,11 +85,25 @@ void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t
 
     WindowRecord& record = current_window_record();
     if (platform::Surface* page = acquire_page_of(record)) {
-        platform::render_picture(*picture, *page, {left, top, left + width, top + height}, source);
+        const platform::Rect target{left, top, left + width, top + height};
+        if (backdrop) platform::fill_rect(*page, target, to_device_color(*backdrop));
+        platform::render_picture(*picture, *page, target, source);
         release_page_of(record);
     }
     picture.reset();
     if (record.active_page == record.visual_page) refresh_window_of(record);
+}
+
+}  // namespace
+
+void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom) {
+    draw_named_picture(file_name, left, top, right, bottom, std::nullopt);
+}
+
+void draw_picture_file_on(const char* file_name, int32_t left, int32_t top, int32_t right,
+                          int32_t bottom, ColorValue backdrop) {
+    draw_named_picture(file_name, left, top, right, bottom, backdrop);
 }
 
 }  // namespace lumivar

@@ -11,6 +11,7 @@
 
 #include "platform/messages.h"
 #include "platform/thread.h"
+#include "runtime/window/program_icon.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"
 
@@ -99,6 +100,7 @@ int32_t window_thread_main(void* argument) {
     creation.top = record->top;
     creation.outer_width = static_cast<int32_t>(outer_width);
     creation.outer_height = static_cast<int32_t>(outer_height);
+    creation.icons = program_icon();
     platform::WindowHandle window = b.create_window(creation);
     if (!window) {
         show_system_error();

@@ -3,7 +3,13 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <fstream>
+
 #include "desktop/lab_program.h"
+#include "lab/icon/app_icon.h"
 #include "integration/lab_checks.h"
 #include "lab/sample_pictures/sample_pictures.h"
 #include "support/xvfb_server.h"
@@ -93,6 +99,47 @@ TEST_F(LabProgram, OtherKeysLeaveItRunningUntilEsc) {
 TEST_F(LabProgram, ACloseRequestEndsTheProgramWithZero) {
     request_close(probe, window);
     EXPECT_EQ(wait_lab_program(process, milliseconds(5000)), 0);
+}
+
+TEST_F(LabProgram, TheWindowCarriesTheIconAndTheClassOfItsDesktopEntry) {
+    // _NET_WM_ICON: width, height and the ARGB pixels of each size, as the program draws them.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(probe.display, window, XInternAtom(probe.display, "_NET_WM_ICON", False), 0,
+                                 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr) << "no _NET_WM_ICON";
+    const std::vector<long> icon(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    XFree(data);
+    EXPECT_EQ(format, 32);
+    size_t at = 0;
+    for (int32_t side : lab::WINDOW_ICON_SIDES) {
+        SCOPED_TRACE("icon of side " + std::to_string(side));
+        ASSERT_LE(at + 2, icon.size());
+        ASSERT_EQ(icon[at], side);
+        ASSERT_EQ(icon[at + 1], side);
+        const lab::AppIcon drawn = lab::make_app_icon(side);
+        ASSERT_LE(at + 2 + drawn.argb.size(), icon.size());
+        for (size_t i = 0; i < drawn.argb.size(); ++i)
+            ASSERT_EQ(static_cast<uint32_t>(icon[at + 2 + i]), drawn.argb[i]) << "pixel " << i;
+        at += 2 + drawn.argb.size();
+    }
+    EXPECT_EQ(at, icon.size());
+
+    // WM_CLASS: the class the desktop entry names as StartupWMClass.
+    std::ifstream entry(std::string(std::getenv("LUMIVAR_SOURCE_DIR")) + "/install/lumivar.desktop.in");
+    std::string line, startup_class;
+    while (std::getline(entry, line))
+        if (line.rfind("StartupWMClass=", 0) == 0) startup_class = line.substr(15);
+    ASSERT_FALSE(startup_class.empty()) << "the desktop entry names no StartupWMClass";
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(probe.display, window, &hint), 0);
+    EXPECT_STREQ(hint.res_class, startup_class.c_str());
+    EXPECT_STREQ(hint.res_name, "lumivar");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // clicks on nothing. Each picture is one solid colour, so the source quadrant says which it is.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
 #include "integration/lab_harness.h"
 #include "platform/headless/headless_control.h"
+#include "support/picture_fixtures.h"
 
 namespace {
 
@@ -203,6 +205,43 @@ TEST_F(LabClicks, AClickOnNothingDrawsNothing) {
     EXPECT_EQ(lab::lab_state.conversion_start, started);
     EXPECT_EQ(headless::paint_count(run.window), paints);
     EXPECT_EQ(screen(run).pixels, before.pixels);
+}
+
+TEST_F(LabClicks, APictureWithTransparentPartsIsDrawnOnBlackNotOnThePictureBefore) {
+    // Each picture has the quadrants red, green, blue, white, with its lower-right quadrant
+    // transparent (and, for the PNG, its lower-left half transparent).
+    namespace pt = picture_test;
+    pt::GifLayout gif;
+    gif.transparent = 3;
+    const struct {
+        const char* what;
+        pt::Bytes bytes;
+        uint32_t lower_left;
+    } cases[] = {
+        {"PNG with alpha", pt::make_png(40, 40, pt::PngKind::RGBA_CLEAR_CORNER), 0x000080},
+        {"GIF with a transparent index", pt::make_gif(gif), pt::BLUE},
+        {"icon with alpha", pt::make_icon({{pt::make_icon_dib(16, 16, 32), 16, 16, 32}}), pt::BLUE},
+    };
+    write_pictures({1});
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::FILE* file = std::fopen((folder.path / lab::PICTURE_FILES[1]).string().c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(c.bytes.data(), 1, c.bytes.size(), file), c.bytes.size());
+        std::fclose(file);
+        choose(ColorModel::HSV, 1);
+        click(run, 826, 232);
+        ASSERT_EQ(lab::lab_state.selected_picture, 2);
+        const platform::Surface s = screen(run);
+        // Well inside each quadrant of the square, away from the stretched edges.
+        EXPECT_EQ(platform::row(s, 5 + 100)[5 + 100] & 0xFFFFFF, pt::RED);
+        EXPECT_EQ(platform::row(s, 5 + 100)[5 + 300] & 0xFFFFFF, pt::GREEN);
+        EXPECT_TRUE(pt::near_colour(platform::row(s, 5 + 300)[5 + 100] & 0xFFFFFF, c.lower_left, 1))
+            << std::hex << (platform::row(s, 5 + 300)[5 + 100] & 0xFFFFFF);
+        EXPECT_EQ(platform::row(s, 5 + 300)[5 + 300] & 0xFFFFFF, BLACK);
+        EXPECT_EQ(channels_match(s, ColorModel::HSV), "");
+    }
 }
 
 }  // namespace

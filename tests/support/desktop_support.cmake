@@ -6,7 +6,8 @@ if(NOT TARGET lumivar_desktop_support)
   add_library(lumivar_desktop_support STATIC
     ${PROJECT_SOURCE_DIR}/tests/support/xvfb_server.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/x11_probe.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/x11_test_window.cpp)
+    ${PROJECT_SOURCE_DIR}/tests/support/x11_test_window.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/window_manager.cpp)
   target_include_directories(lumivar_desktop_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(lumivar_desktop_support PUBLIC lumivar_platform PkgConfig::X11 PkgConfig::XTST)
 endif()

@@ -19,7 +19,7 @@ constexpr int START_TIMEOUT_MS = 10000;
 
 }  // namespace
 
-bool start_xvfb(XvfbServer& server, std::string& why) {
+bool start_xvfb(XvfbServer& server, std::string& why, const std::string& screen) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         why = "no pipe";
@@ -50,7 +50,7 @@ bool start_xvfb(XvfbServer& server, std::string& why) {
         dup2(null_fd, STDERR_FILENO);
         char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), fd_text,
                         const_cast<char*>("-screen"), const_cast<char*>("0"),
-                        const_cast<char*>("1280x1024x24"), const_cast<char*>("-nolisten"),
+                        const_cast<char*>(screen.c_str()), const_cast<char*>("-nolisten"),
                         const_cast<char*>("tcp"), const_cast<char*>("-noreset"), nullptr};
         execvp(argv[0], argv);
         _exit(127);

@@ -12,9 +12,10 @@ struct XvfbServer {
     std::string display;  // ":N"
 };
 
-// Starts the server (1280 x 1024, 24-bit) and waits until it accepts connections; false, with a
-// reason in `why`, when it cannot be started within a few seconds.
-bool start_xvfb(XvfbServer& server, std::string& why);
+// Starts the server (1280 x 1024, 24-bit, unless another "WxHxD" screen is given) and waits until
+// it accepts connections; false, with a reason in `why`, when it cannot be started within a few
+// seconds.
+bool start_xvfb(XvfbServer& server, std::string& why, const std::string& screen = "1280x1024x24");
 void stop_xvfb(XvfbServer& server);
 
 // One server for the whole process, started on first use and stopped at exit; null if none.

@@ -82,6 +82,26 @@ bool save_image_as_bmp(const ImageBuffer* buffer, uint32_t buffer_bytes, const c
 // draws nothing and says nothing; only a file too large for memory is reported.
 void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t right,
                        int32_t bottom);
+// The same, except that once the picture has loaded the rectangle is first filled with
+// `backdrop`, under the same hold of the window lock: transparent parts of the picture then show
+// the backdrop, not what the rectangle held before. A file that draws nothing leaves the
+// rectangle as it was.
+void draw_picture_file_on(const char* file_name, int32_t left, int32_t top, int32_t right,
+                          int32_t bottom, ColorValue backdrop);
+
+// --- The program's icon ---
+
+// A picture for the icon: rows top first, each pixel 0xAARRGGBB with straight alpha.
+struct IconPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    const uint32_t* argb = nullptr;
+};
+// The icon of every window opened afterwards, which the desktop's task bar and window list show:
+// the pictures are copied, any number of them, each of its own size; call it before open_window.
+void set_program_icon(const IconPicture* pictures, int32_t count);
+// Writes the picture as an RGBA PNG file, needing no window; true when the whole file was written.
+bool save_icon_picture_as_png(const IconPicture& picture, const char* file_name);
 
 // --- Input ---
 

@@ -1,0 +1,270 @@
+// The scaled view of a window: the desktop factor (GDK_SCALE, Xft.dpi), the work area
+// (_NET_WORKAREA of the current desktop, or the screen when no manager sets one), the manager's
+// frame (_NET_FRAME_EXTENTS, asked for with _NET_REQUEST_FRAME_EXTENTS before mapping), and the
+// scaled painting with cairo: nearest pixels for a whole factor, cairo's good filter (an area
+// average when shrinking) otherwise. At a factor of 1 nothing here runs beyond the choice.
+//
+// Not yet: a change of the desktop's scale or work area after the window has opened is not
+// followed; the window keeps the scale it opened with.
+//
+// Threads: the window's own thread.
+#include "platform/x11/x11_scale.h"
+
+#include <X11/Xatom.h>
+#include <cairo.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/frame_metrics.h"
+#include "platform/window_core.h"
+
+namespace platform::x11 {
+namespace {
+
+constexpr double HIDPI_DPI = 144.0;
+constexpr double BASE_DPI = 96.0;
+constexpr double SMALLEST_FACTOR = 0.25;
+constexpr int FRAME_EXTENTS_WAIT_MS = 300;
+// More than any usual manager's frame: a window that fits with this around it needs no asking.
+constexpr FrameExtents GENEROUS_FRAME{16, 16, 64, 16};
+
+// Cardinals of a window property, or empty.
+std::vector<long> cardinals(Display* d, Window id, Atom property) {
+    std::vector<long> out;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, id, property, 0, 1024, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        if (format == 32) {
+            const long* values = reinterpret_cast<const long*>(data);
+            out.assign(values, values + count);
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+bool manager_supports(Display* d, Atom feature) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTED", False), 0,
+                           4096, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32) {
+            const Atom* atoms = reinterpret_cast<const Atom*>(data);
+            found = std::find(atoms, atoms + count, feature) != atoms + count;
+        }
+        XFree(data);
+    }
+    return found;
+}
+
+// The work area of the current desktop; nullopt without a manager that publishes one.
+std::optional<Rect> work_area(Display* d) {
+    const Window root = DefaultRootWindow(d);
+    const std::vector<long> areas = cardinals(d, root, XInternAtom(d, "_NET_WORKAREA", False));
+    if (areas.size() < 4) return std::nullopt;
+    const std::vector<long> current =
+        cardinals(d, root, XInternAtom(d, "_NET_CURRENT_DESKTOP", False));
+    size_t desktop = current.empty() ? 0 : static_cast<size_t>(current[0]);
+    if (4 * desktop + 4 > areas.size()) desktop = 0;
+    const long* a = areas.data() + 4 * desktop;
+    if (a[2] <= 0 || a[3] <= 0) return std::nullopt;
+    return Rect{static_cast<int32_t>(a[0]), static_cast<int32_t>(a[1]),
+                static_cast<int32_t>(a[0] + a[2]), static_cast<int32_t>(a[1] + a[3])};
+}
+
+std::optional<FrameExtents> read_frame_extents(Display* d, Window id) {
+    const std::vector<long> e = cardinals(d, id, XInternAtom(d, "_NET_FRAME_EXTENTS", False));
+    if (e.size() < 4) return std::nullopt;
+    return FrameExtents{static_cast<int32_t>(e[0]), static_cast<int32_t>(e[1]),
+                        static_cast<int32_t>(e[2]), static_cast<int32_t>(e[3])};
+}
+
+// The manager's frame for the unmapped window, asked for and awaited a short while; what the
+// runtime's metrics say a frame takes when the manager does not answer.
+FrameExtents manager_frame(Display* d, X11Window& w, WindowStyle style) {
+    const FrameExtents metrics{DIALOG_FRAME, DIALOG_FRAME, DIALOG_FRAME + caption_height_of(style),
+                               DIALOG_FRAME};
+    const Atom request = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    if (!manager_supports(d, request)) return metrics;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w.id;
+    e.xclient.message_type = request;
+    e.xclient.format = 32;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(FRAME_EXTENTS_WAIT_MS);
+    while (std::chrono::steady_clock::now() < until) {
+        XSync(d, False);
+        if (std::optional<FrameExtents> extents = read_frame_extents(d, w.id)) return *extents;
+        poll(nullptr, 0, 5);
+    }
+    return metrics;
+}
+
+FrameExtents plus(FrameExtents a, int32_t own) {
+    return {a.left + own, a.right + own, a.top + own, a.bottom + own};
+}
+
+void set_fixed_size(Display* d, Window id, Point corner, int32_t width, int32_t height) {
+    XSizeHints* size = XAllocSizeHints();
+    if (!size) return;
+    size->flags = USPosition | PPosition | PMinSize | PMaxSize | PWinGravity;
+    size->x = corner.x;
+    size->y = corner.y;
+    size->min_width = size->max_width = width;
+    size->min_height = size->max_height = height;
+    size->win_gravity = NorthWestGravity;
+    XSetWMNormalHints(d, id, size);
+    XFree(size);
+}
+
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+
+}  // namespace
+
+double desktop_factor(const char* gdk_scale, const char* resources) {
+    if (gdk_scale && *gdk_scale) {
+        char* end = nullptr;
+        const long value = std::strtol(gdk_scale, &end, 10);
+        if (end && *end == '\0' && value >= 1 && value <= 8) return static_cast<double>(value);
+    }
+    if (!resources) return 1.0;
+    // Lines of "name:\tvalue"; the last Xft.dpi wins, as in a resource database.
+    double dpi = 0.0;
+    const char* line = resources;
+    while (*line) {
+        const char* end = std::strchr(line, '\n');
+        const size_t length = end ? static_cast<size_t>(end - line) : std::strlen(line);
+        constexpr const char NAME[] = "Xft.dpi:";
+        if (length > sizeof NAME - 1 && std::strncmp(line, NAME, sizeof NAME - 1) == 0) {
+            const std::string value(line + sizeof NAME - 1, length - (sizeof NAME - 1));
+            char* parsed_end = nullptr;
+            const double v = std::strtod(value.c_str(), &parsed_end);
+            if (parsed_end != value.c_str()) dpi = v;
+        }
+        if (!end) break;
+        line = end + 1;
+    }
+    return dpi >= HIDPI_DPI && std::isfinite(dpi) ? dpi / BASE_DPI : 1.0;
+}
+
+Size shown_client_size(Size client, double factor, Size work, const FrameExtents& decoration) {
+    if (client.width <= 0 || client.height <= 0) return client;
+    const double room_x = work.width - decoration.left - decoration.right;
+    const double room_y = work.height - decoration.top - decoration.bottom;
+    double f = std::min({factor, room_x / client.width, room_y / client.height});
+    // A fit that needs a factor of 1 or more is no reason to enlarge.
+    if (factor <= 1.0 && f >= 1.0) return client;
+    f = std::max(f, SMALLEST_FACTOR);
+    const auto width = static_cast<int32_t>(std::floor(client.width * f + 1e-9));
+    const auto height = static_cast<int32_t>(std::floor(client.height * f + 1e-9));
+    return {std::max(width, 1), std::max(height, 1)};
+}
+
+void apply_desktop_scale(X11Thread& t, X11Window& w, const WindowCreation& c) {
+    Display* d = t.display;
+    const Size client = w.native->client;
+    w.shown = client;
+    const double factor = desktop_factor(std::getenv("GDK_SCALE"), XResourceManagerString(d));
+    const std::optional<Rect> managed = work_area(d);
+    const int screen = DefaultScreen(d);
+    const Rect work = managed.value_or(Rect{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)});
+    const Size work_size{work.right - work.left, work.bottom - work.top};
+    // Without a manager there is no frame but our own.
+    FrameExtents frame = managed ? plus(GENEROUS_FRAME, w.frame) : plus(FrameExtents{}, w.frame);
+    const Size unframed = shown_client_size(client, factor, work_size, frame);
+    if (factor == 1.0 && unframed.width == client.width && unframed.height == client.height) return;
+    if (managed) frame = plus(manager_frame(d, w, c.style), w.frame);
+    w.shown = shown_client_size(client, factor, work_size, frame);
+    if (!is_scaled(w)) return;
+
+    const int32_t width = w.shown.width + 2 * w.frame;
+    const int32_t height = w.shown.height + 2 * w.frame;
+    // The frame's corner where it was asked for, moved into the work area when it would stand
+    // outside it.
+    const int32_t outer_w = width + frame.left + frame.right - 2 * w.frame;
+    const int32_t outer_h = height + frame.top + frame.bottom - 2 * w.frame;
+    const Point corner{std::clamp(c.left, work.left, std::max(work.left, work.right - outer_w)),
+                       std::clamp(c.top, work.top, std::max(work.top, work.bottom - outer_h))};
+    XMoveResizeWindow(d, w.id, corner.x, corner.y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    set_fixed_size(d, w.id, corner, width, height);
+}
+
+bool is_scaled(const X11Window& w) {
+    return w.shown.width != w.native->client.width || w.shown.height != w.native->client.height;
+}
+
+Point page_point(const X11Window& w, int32_t x, int32_t y) {
+    if (!is_scaled(w)) return {x, y};
+    const Size c = w.native->client;
+    return {static_cast<int32_t>(floor_div(int64_t{x} * c.width, w.shown.width)),
+            static_cast<int32_t>(floor_div(int64_t{y} * c.height, w.shown.height))};
+}
+
+Rect page_area(const X11Window& w, const Rect& shown) {
+    if (!is_scaled(w)) return shown;
+    const Size c = w.native->client;
+    return {static_cast<int32_t>(floor_div(int64_t{shown.left} * c.width, w.shown.width)),
+            static_cast<int32_t>(floor_div(int64_t{shown.top} * c.height, w.shown.height)),
+            static_cast<int32_t>(ceil_div(int64_t{shown.right} * c.width, w.shown.width)),
+            static_cast<int32_t>(ceil_div(int64_t{shown.bottom} * c.height, w.shown.height))};
+}
+
+void paint_scaled(X11Window& w, const Surface& source, Point source_corner, const Rect& target) {
+    const Size c = w.native->client;
+    const Rect area = intersect(target, Rect{0, 0, c.width, c.height});
+    if (is_empty(area) || source.pixels.empty()) return;
+    // The shown pixels that the area reaches, with a margin for the filter's reach.
+    constexpr int32_t MARGIN = 2;
+    const Rect shown = intersect(
+        Rect{static_cast<int32_t>(floor_div(int64_t{area.left} * w.shown.width, c.width)) - MARGIN,
+             static_cast<int32_t>(floor_div(int64_t{area.top} * w.shown.height, c.height)) - MARGIN,
+             static_cast<int32_t>(ceil_div(int64_t{area.right} * w.shown.width, c.width)) + MARGIN,
+             static_cast<int32_t>(ceil_div(int64_t{area.bottom} * w.shown.height, c.height)) + MARGIN},
+        Rect{0, 0, w.shown.width, w.shown.height});
+    if (is_empty(shown)) return;
+
+    Surface scaled = make_surface(shown.right - shown.left, shown.bottom - shown.top);
+    // Surface pixels are cairo's RGB24: 0xXXRRGGBB words, rows without gaps.
+    cairo_surface_t* from = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(source.pixels.data())),
+        CAIRO_FORMAT_RGB24, source.width, source.height, source.width * 4);
+    cairo_surface_t* to = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(scaled.pixels.data()), CAIRO_FORMAT_RGB24, scaled.width,
+        scaled.height, scaled.width * 4);
+    cairo_t* cr = cairo_create(to);
+    cairo_translate(cr, -shown.left, -shown.top);
+    const double sx = static_cast<double>(w.shown.width) / c.width;
+    const double sy = static_cast<double>(w.shown.height) / c.height;
+    cairo_scale(cr, sx, sy);
+    cairo_set_source_surface(cr, from, target.left - source_corner.x, target.top - source_corner.y);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    const bool whole = sx == sy && sx >= 1.0 && sx == std::floor(sx);
+    cairo_pattern_set_filter(pattern, whole ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(to);
+    cairo_surface_destroy(to);
+    cairo_surface_destroy(from);
+    put_shown_pixels(w, scaled, {0, 0}, shown);
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,46 @@
+// Showing a window's pages scaled to the desktop: smaller when the work area cannot hold the
+// window with its frame, larger on a HiDPI desktop. The pages keep their size; only what the
+// screen shows is scaled, and pointer positions are mapped back to page pixels.
+//
+// Threads: the window's own thread, like the rest of the backend.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/geometry.h"
+#include "platform/x11/x11_internal.h"
+
+namespace platform::x11 {
+
+// The space a window manager's frame takes on each side.
+struct FrameExtents {
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t top = 0;
+    int32_t bottom = 0;
+};
+
+// The desktop's scale: an integer GDK_SCALE (1 to 8) when set, else Xft.dpi / 96 when Xft.dpi is
+// 144 or more, else 1. `resources` is the server's resource string (RESOURCE_MANAGER), or null.
+double desktop_factor(const char* gdk_scale, const char* resources);
+
+// The size the client area is shown at: the page size times the desktop factor, made smaller
+// when the work area cannot hold it with `decoration` (the manager's frame, or our own) around
+// it. Equal to `client` when no scaling is due.
+Size shown_client_size(Size client, double factor, Size work_area, const FrameExtents& decoration);
+
+// Called between creating the window and creating its paint buffer: asks the manager for its
+// frame where that matters, sets w.shown, and resizes and places the window when it is scaled.
+void apply_desktop_scale(X11Thread& t, X11Window& w, const WindowCreation& creation);
+
+bool is_scaled(const X11Window& w);
+// A point of the shown client area as a page pixel (outside the area too, for held buttons).
+Point page_point(const X11Window& w, int32_t x, int32_t y);
+// The page pixels an area of the shown client area shows, rounded outwards.
+Rect page_area(const X11Window& w, const Rect& shown);
+// Paints the part of a page that the target (page coordinates) covers, scaled, with a filter
+// that keeps fine grey detail readable.
+void paint_scaled(X11Window& w, const Surface& source, Point source_corner, const Rect& target);
+
+}  // namespace platform::x11
