@@ -1,5 +1,5 @@
 # The commands people type. Each one installs what is missing first.
-.PHONY: run test build bench fuzz screenshots deps clean windows test-windows dist-windows
+.PHONY: run test build bench fuzz screenshots deps clean test-arm64 windows test-windows dist-windows
 
 JOBS ?= $(shell nproc)
 
@@ -21,12 +21,19 @@ bench: deps
 	@scripts/install-deps --bench
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
-	@scripts/run-benchmarks build/bench
+	@scripts/run-benchmarks build/bench $(BENCH)
 
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@scripts/run-fuzzers build/fuzz $(or $(FUZZ_SECONDS),60)
+
+# The decomposition built for 64-bit Arm and its tests run under qemu-user.
+test-arm64: deps
+	@scripts/install-deps --arm64
+	@cmake --preset arm64 >/dev/null
+	@cmake --build --preset arm64 -j $(JOBS)
+	@ctest --preset arm64
 
 screenshots: build
 	@scripts/make-screenshots

@@ -26,7 +26,7 @@
 
 #include "lab/decompose/decompose.h"
 #include "lab/decompose/decompose_versions.h"
-#include "runtime/image/image_buffer.h"
+#include <lumivar/image_buffer.h>
 
 namespace {
 

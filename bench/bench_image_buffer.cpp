@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/lumivar.h"
+#include <lumivar/lumivar.h>
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "lab/decompose/decompose.h"
 #include "lab/lab_state.h"
 #include "lab/sample_pictures/sample_pictures.h"
-#include "runtime/lumivar.h"
+#include <lumivar/lumivar.h>
 #include "runtime/window/window_registry.h"
 
 namespace {

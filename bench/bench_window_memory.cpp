@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/lumivar.h"
+#include <lumivar/lumivar.h>
 #include "support/xvfb_server.h"
 
 namespace {

@@ -61,9 +61,9 @@ WindowCreation creation() {
     WindowCreation c;
     c.class_name = CLASS_NAME;
     c.title = "Lumivar";
-    c.outer_width = WIDTH + 2 * X11_BACKEND.system_metric(Metric::dialog_frame_width);
-    c.outer_height = HEIGHT + 2 * X11_BACKEND.system_metric(Metric::dialog_frame_height) +
-                     X11_BACKEND.system_metric(Metric::caption_height);
+    c.outer_width = WIDTH + 2 * X11_BACKEND.system_metric(Metric::DIALOG_FRAME_WIDTH);
+    c.outer_height = HEIGHT + 2 * X11_BACKEND.system_metric(Metric::DIALOG_FRAME_HEIGHT) +
+                     X11_BACKEND.system_metric(Metric::CAPTION_HEIGHT);
     return c;
 }
 

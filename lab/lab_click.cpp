@@ -1,5 +1,5 @@
 // The left-button handler. Threads: runs on the window thread; see lab_state.h.
-#include "lab/lab_state.h"
+#include "lab_state.h"
 
 namespace lab {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "lab/decompose/decompose.h"
-#include "lab/lab_state.h"
+#include "decompose/decompose.h"
+#include "lab_state.h"
 
 namespace lab {
 

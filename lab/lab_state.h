@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lab/decompose/color_model.h"
-#include "runtime/lumivar.h"
+#include "decompose/color_model.h"
+#include <lumivar/lumivar.h>
 
 namespace lab {
 

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "lab/lab_state.h"
+#include "decompose/decompose.h"
+#include "lab_state.h"
 
 namespace lab {
 
@@ -12,11 +13,20 @@ BufferAllocator allocate_buffer = std::malloc;
 
 namespace {
 
-// The four buffers in the order source, channel 1, 2, 3; false (with every buffer freed) when
-// one cannot be had.
-bool allocate_buffers(LabState& s) {
+// What one buffer of the 401 x 401 square takes: the decomposition fills that much of each.
+constexpr uint32_t SQUARE_BUFFER_BYTES =
+    lumivar::IMAGE_HEADER_BYTES + lumivar::IMAGE_BYTES_PER_PIXEL * CHANNEL_IMAGE_PIXELS;
+
+// The size of one buffer, or 0 when the window could not say it in time (its lock timed out).
+uint32_t square_buffer_size() {
     const uint32_t size =
         lumivar::image_buffer_size(PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT, PICTURE_BOTTOM);
+    return size >= SQUARE_BUFFER_BYTES ? size : 0;
+}
+
+// The four buffers of `size` bytes in the order source, channel 1, 2, 3; false (with every
+// buffer freed) when one cannot be had.
+bool allocate_buffers(LabState& s, uint32_t size) {
     lumivar::ImageBuffer** slots[4] = {&s.source_image, &s.channel_images[0],
                                        &s.channel_images[1], &s.channel_images[2]};
     for (lumivar::ImageBuffer** slot : slots) {
@@ -48,7 +58,13 @@ int run_laboratory() {
     LabState& s = lab_state;
     open_window(WINDOW_WIDTH, WINDOW_HEIGHT, 0, 0, WINDOW_TITLE, false, true);
     s.counter_frequency = counter_frequency();
-    if (!allocate_buffers(s)) {
+    const uint32_t size = square_buffer_size();
+    if (size == 0) {
+        std::fprintf(stderr, "Lumivar: the window did not answer in time; stopping.\n");
+        close_all_windows();
+        return EXIT_FAILURE;
+    }
+    if (!allocate_buffers(s, size)) {
         std::fprintf(stderr, "Lumivar: not enough memory for the four images; stopping.\n");
         close_all_windows();
         free_buffers(s);

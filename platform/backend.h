@@ -36,25 +36,24 @@ struct WindowClass {
     std::string name;
     WindowProcedure procedure = nullptr;
     bool double_clicks = false;  // a quick second press becomes the button's *DBLCLK message
-    bool save_bits = false;
 };
 
 enum class WindowStyle {
-    titled,    // caption, system menu and minimise box; no maximise box, no sizing border
-    untitled,  // a frame without caption; the frame drags the window when the procedure says so
+    TITLED,    // caption, system menu and minimise box; no maximise box, no sizing border
+    UNTITLED,  // a frame without caption; the frame drags the window when the procedure says so
 };
 
 struct WindowCreation {
     std::string class_name;
     std::string title;
-    WindowStyle style = WindowStyle::titled;
+    WindowStyle style = WindowStyle::TITLED;
     int32_t left = 0;  // outer top-left corner on the screen
     int32_t top = 0;
     int32_t outer_width = 0;  // the frame and caption included, as system_metric measures them
     int32_t outer_height = 0;
 };
 
-enum class Metric { caption_height, dialog_frame_width, dialog_frame_height, double_click_ms };
+enum class Metric { CAPTION_HEIGHT, DIALOG_FRAME_WIDTH, DIALOG_FRAME_HEIGHT };
 
 struct MenuEntry {
     bool separator = false;
@@ -111,7 +110,9 @@ struct Backend {
 
     // Painting: invalidate marks part of the client area (all of it for null) to be painted;
     // the loop then delivers WM_PAINT. Inside WM_PAINT: begin_paint tells what to repaint,
-    // paint_from shows pixels of a surface, end_paint finishes.
+    // paint_from takes pixels of a surface (the surface may change as soon as it returns),
+    // end_paint shows what was taken and finishes. The caller holds the lock that guards the
+    // surface around paint_from only, so that waiting for the display holds no drawing thread.
     void (*invalidate)(WindowHandle window, const Rect* area);
     Rect (*begin_paint)(WindowHandle window);
     void (*paint_from)(WindowHandle window, const Surface& source, Point source_corner,
@@ -137,8 +138,9 @@ struct Backend {
     bool (*print_page)(const PrintPage& page);
 };
 
-// The backend of this process: the headless one when LUMIVAR_PLATFORM=headless, the desktop one
-// otherwise. Chosen on the first call.
+// The backend of this process, chosen on the first call by LUMIVAR_PLATFORM: "x11" or
+// "headless" (unset or empty: the desktop one). Any other value is refused on stderr and the
+// process ends with exit code 1.
 const Backend& backend();
 
 }  // namespace platform

@@ -13,16 +13,15 @@ inline constexpr int32_t DOUBLE_CLICK_MS = 500;
 
 constexpr int32_t frame_metric(Metric metric) {
     switch (metric) {
-        case Metric::caption_height: return CAPTION_HEIGHT;
-        case Metric::dialog_frame_width: return DIALOG_FRAME;
-        case Metric::dialog_frame_height: return DIALOG_FRAME;
-        case Metric::double_click_ms: return DOUBLE_CLICK_MS;
+        case Metric::CAPTION_HEIGHT: return CAPTION_HEIGHT;
+        case Metric::DIALOG_FRAME_WIDTH: return DIALOG_FRAME;
+        case Metric::DIALOG_FRAME_HEIGHT: return DIALOG_FRAME;
     }
     return 0;
 }
 
 constexpr int32_t caption_height_of(WindowStyle style) {
-    return style == WindowStyle::titled ? CAPTION_HEIGHT : 0;
+    return style == WindowStyle::TITLED ? CAPTION_HEIGHT : 0;
 }
 
 // The client area inside a window of the created outer size.

@@ -24,9 +24,10 @@ void raise_queue_wake(const QueueWake& wake);
 inline constexpr int WAKE_FALLBACK_MS = 10;
 
 // Sleeps until the wake-up is raised, extra is ready, or watched is ready (either source may be
-// NO_WAIT_SOURCE), then clears the wake-up. True when watched is ready. A wait that the system
+// NO_WAIT_SOURCE), or timeout_ms have passed (-1: no limit), then clears the wake-up. True when
+// watched is ready. A wait that the system
 // fails is said once on stderr and stands in as a WAKE_FALLBACK_MS sleep, so a broken wait
 // neither spins nor sleeps forever.
-bool wait_queue_wake(const QueueWake& wake, WaitSource extra, WaitSource watched);
+bool wait_queue_wake(const QueueWake& wake, WaitSource extra, WaitSource watched, int timeout_ms);
 
 }  // namespace platform

@@ -48,10 +48,11 @@ void raise_queue_wake(const QueueWake& wake) {
     [[maybe_unused]] ssize_t n = write(wake.source, &one, sizeof one);
 }
 
-bool wait_queue_wake(const QueueWake& wake, WaitSource extra, WaitSource watched) {
+bool wait_queue_wake(const QueueWake& wake, WaitSource extra, WaitSource watched, int timeout_ms) {
     // poll skips a negative descriptor.
     pollfd fds[3] = {{wake.source, POLLIN, 0}, {extra, POLLIN, 0}, {watched, POLLIN, 0}};
-    const int timeout = wake.source < 0 ? WAKE_FALLBACK_MS : -1;
+    int timeout = timeout_ms;
+    if (wake.source < 0 && (timeout < 0 || timeout > WAKE_FALLBACK_MS)) timeout = WAKE_FALLBACK_MS;
     int ready;
     do {
         ready = poll(fds, 3, timeout);

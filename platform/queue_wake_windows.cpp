@@ -37,14 +37,15 @@ void raise_queue_wake(const QueueWake& wake) {
     if (wake.source) SetEvent(wake.source);
 }
 
-bool wait_queue_wake(const QueueWake& wake, WaitSource extra, WaitSource watched) {
+bool wait_queue_wake(const QueueWake& wake, WaitSource extra, WaitSource watched, int timeout_ms) {
     HANDLE handles[3];
     DWORD count = 0;
     if (wake.source) handles[count++] = wake.source;
     if (extra) handles[count++] = extra;
     const DWORD watched_index = count;
     if (watched) handles[count++] = watched;
-    const DWORD timeout = wake.source ? INFINITE : WAKE_FALLBACK_MS;
+    DWORD timeout = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms);
+    if (!wake.source && timeout > WAKE_FALLBACK_MS) timeout = WAKE_FALLBACK_MS;
     // MWMO_INPUTAVAILABLE: messages already in the thread's queue but not yet looked at end the
     // wait at once, so none is left waiting for the next one.
     const DWORD result =

@@ -36,7 +36,8 @@ void unlock(ReentrantLock& lock) {
     if (lock.depth == 0 || lock.owner != std::this_thread::get_id()) return;
     if (--lock.depth == 0) {
         lock.owner = {};
-        guard.unlock();
+        // Notified with the mutex held: whoever takes the lock next may free it at once
+        // (a window record is freed that way), so nothing here touches it afterwards.
         lock.released.notify_one();
     }
 }

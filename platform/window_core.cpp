@@ -24,6 +24,8 @@ struct ThreadQueue {
     std::optional<int32_t> quit_code;
     std::vector<NativeWindow*> windows;
     QueueWake wake;
+    // The earliest repaint that take_message held back, for the wait that follows.
+    std::optional<std::chrono::steady_clock::time_point> paint_due;
 };
 
 namespace {
@@ -121,11 +123,17 @@ bool take_message(Message& message) {
         queue.quit_code.reset();
         return true;
     }
+    queue.paint_due.reset();
+    const auto now = std::chrono::steady_clock::now();
     for (NativeWindow* window : queue.windows) {
-        if (window->invalid && !window->painting) {
+        if (!window->invalid || window->painting) continue;
+        const auto due = std::min(window->foreign_request + window->paint_settle,
+                                  window->first_request + PAINT_LATEST);
+        if (window->paint_settle.count() == 0 || now >= due) {
             message = Message{window, WM_PAINT, 0, 0, -1};
             return true;
         }
+        queue.paint_due = queue.paint_due ? std::min(*queue.paint_due, due) : due;
     }
     return false;
 }
@@ -134,11 +142,19 @@ void wait_for_messages(WaitSource extra) { wait_for_messages_or(extra, NO_WAIT_S
 
 bool wait_for_messages_or(WaitSource extra, WaitSource watched) {
     QueueWake own_wake;
+    int timeout_ms = -1;
     {
         std::lock_guard guard(core_mutex());
-        own_wake = own_queue().wake;
+        ThreadQueue& queue = own_queue();
+        own_wake = queue.wake;
+        if (queue.paint_due) {
+            const auto left = *queue.paint_due - std::chrono::steady_clock::now();
+            // Rounded up, so that the wait does not end just before the repaint is due.
+            timeout_ms = static_cast<int>(std::max<int64_t>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        }
     }
-    return wait_queue_wake(own_wake, extra, watched);
+    return wait_queue_wake(own_wake, extra, watched, timeout_ms);
 }
 
 void post_message(const Message& message) {
@@ -195,8 +211,14 @@ void mark_invalid(WindowHandle window, const Rect* area) {
     const Rect all{0, 0, window->client.width, window->client.height};
     const Rect part = area ? intersect(*area, all) : all;
     if (is_empty(part)) return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool newly = !window->invalid;
+    if (newly) window->first_request = now;
+    if (window->queue != this_queue) window->foreign_request = now;
     window->invalid = unite(window->invalid.value_or(Rect{}), part);
-    wake(*window->queue);
+    // An area already invalid has its paint coming: the owning thread computes when from the
+    // times above, so only the first request needs to wake it.
+    if (newly) wake(*window->queue);
 }
 
 Rect take_invalid(WindowHandle window) {

@@ -9,6 +9,7 @@
 // takes no more messages.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,10 +22,12 @@ namespace platform {
 
 struct ThreadQueue;
 
+inline constexpr std::chrono::milliseconds PAINT_LATEST{20};
+
 struct NativeWindow {
     WindowProcedure procedure = nullptr;
     bool double_clicks = false;
-    WindowStyle style = WindowStyle::titled;
+    WindowStyle style = WindowStyle::TITLED;
     std::string title;
     Rect outer;   // screen position and outer size, as created
     Size client;  // the client area's size
@@ -34,6 +37,13 @@ struct NativeWindow {
     ThreadQueue* queue = nullptr;  // the owning thread's queue; null once that thread has ended
     std::optional<Rect> invalid;   // client coordinates
     bool painting = false;
+    // Repaints asked for by other threads wait until those threads have stopped asking for
+    // paint_settle (a drawing thread's redraw is then painted once, and never waits for the
+    // window thread's copy in the middle), but never longer than PAINT_LATEST after the first
+    // request. Zero paints at once; the backend sets it when it creates the window.
+    std::chrono::microseconds paint_settle{0};
+    std::chrono::steady_clock::time_point first_request;    // since the area became invalid
+    std::chrono::steady_clock::time_point foreign_request;  // the last one from another thread
     // The backend's own part, and how to release it when the owning thread ends.
     void* backend_state = nullptr;
     void (*release_backend_state)(NativeWindow* window) = nullptr;
@@ -48,8 +58,9 @@ NativeWindow* new_native_window(const WindowCreation& creation, Size client);
 
 // Message queue of the calling thread.
 bool take_message(Message& message);  // runs sent messages; false when nothing is queued now
-// Until something arrives for this thread or extra (the backend's event source) is ready. On
-// Windows the thread's own window messages end the wait too.
+// Until something arrives for this thread, extra (the backend's event source) is ready, or a
+// repaint held back by take_message is due. On Windows the thread's own window messages end the
+// wait too.
 void wait_for_messages(WaitSource extra);
 // The same, watching one more source; true when that one is ready (or, for a descriptor, closed).
 bool wait_for_messages_or(WaitSource extra, WaitSource watched);

@@ -1,7 +1,7 @@
 // The decomposition entry points: each runs one pass of the version chosen for the CPU.
-#include "lab/decompose/decompose.h"
+#include "decompose/decompose.h"
 
-#include "lab/decompose/decompose_versions.h"
+#include "decompose/decompose_versions.h"
 
 namespace lab {
 

@@ -12,8 +12,8 @@
 #pragma once
 #include <cstddef>
 
-#include "lab/decompose/color_model.h"
-#include "runtime/image/image_buffer.h"
+#include "decompose/color_model.h"
+#include <lumivar/image_buffer.h>
 
 namespace lab {
 

@@ -5,8 +5,8 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
-#include "lab/decompose/decompose_constants.h"
-#include "lab/decompose/decompose_versions.h"
+#include "decompose/decompose_constants.h"
+#include "decompose/decompose_versions.h"
 
 #define LUMIVAR_AVX2 __attribute__((target("avx2")))
 #define LUMIVAR_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline

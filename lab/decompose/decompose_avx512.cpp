@@ -10,8 +10,8 @@
 #endif
 #include <immintrin.h>
 
-#include "lab/decompose/decompose_constants.h"
-#include "lab/decompose/decompose_versions.h"
+#include "decompose/decompose_constants.h"
+#include "decompose/decompose_versions.h"
 
 #define LUMIVAR_AVX512 __attribute__((target("avx512f,avx512bw")))
 #define LUMIVAR_AVX512_INLINE __attribute__((target("avx512f,avx512bw"), always_inline)) inline

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "lab/decompose/decompose_constants.h"
-#include "lab/decompose/decompose_versions.h"
+#include "decompose/decompose_constants.h"
+#include "decompose/decompose_versions.h"
 
 // The bytes come out exactly only when every intermediate is rounded to single precision.
 #if FLT_EVAL_METHOD != 0

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "lab/decompose/decompose_constants.h"
-#include "lab/decompose/decompose_versions.h"
+#include "decompose/decompose_constants.h"
+#include "decompose/decompose_versions.h"
 
 #define LUMIVAR_SSE41 __attribute__((target("sse4.1")))
 #define LUMIVAR_SSE41_INLINE __attribute__((target("sse4.1"), always_inline)) inline

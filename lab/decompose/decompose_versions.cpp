@@ -1,7 +1,11 @@
-// The table of decomposition versions and the choice among them by what the CPU supports.
+// The table of decomposition versions and the choice among them by what the CPU supports, or by
+// LUMIVAR_SIMD (a version's name) where a benchmark or a test asks for one version.
 // Any thread may ask: the table and the choice are function-local statics, built once by the
 // first caller and only read afterwards, so no lock is needed.
-#include "lab/decompose/decompose_versions.h"
+#include "decompose/decompose_versions.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace lab {
 namespace {
@@ -42,6 +46,11 @@ VersionTable build_table() {
         {decompose_rgb_avx2, decompose_hsl_avx2, decompose_hsv_avx2, decompose_cmy_avx2}};
     table.versions[table.count++] = {"avx512", cpu.avx512,
         {decompose_rgb_avx512, decompose_hsl_avx512, decompose_hsv_avx512, decompose_cmy_avx512}};
+#elif defined(__aarch64__)
+    // Advanced SIMD is part of every 64-bit Arm processor.
+    table.versions[table.count++] = {"neon", true,
+        {decompose_rgb_neon, decompose_hsl_neon, decompose_hsv_neon, decompose_cmy_neon}};
+    (void)cpu;
 #else
     (void)cpu;
 #endif
@@ -66,6 +75,11 @@ const DecomposeVersion& dispatched_version() {
         const DecomposeVersion* best = &versions[0];
         for (const DecomposeVersion& version : versions) {
             if (version.supported) best = &version;
+        }
+        // A version asked for by name, if this CPU runs it; anything else leaves the widest.
+        const char* asked = std::getenv("LUMIVAR_SIMD");
+        for (const DecomposeVersion& version : versions) {
+            if (asked && version.supported && std::strcmp(asked, version.name) == 0) return &version;
         }
         return best;
     }();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "lab/decompose/color_model.h"
+#include "decompose/color_model.h"
 
 namespace lab {
 
@@ -16,7 +16,7 @@ using PassFunction = void (*)(const uint8_t* source_pixels, uint8_t* const chann
                               size_t pixel_count);
 
 struct DecomposeVersion {
-    const char* name;                        // "scalar", "sse4.1", "avx2", "avx512"
+    const char* name;                        // "scalar", "sse4.1", "avx2", "avx512", "neon"
     bool supported;                          // whether this CPU can run it
     PassFunction passes[COLOR_MODEL_COUNT];  // indexed by the ColorModel value
 };
@@ -24,7 +24,8 @@ struct DecomposeVersion {
 // Scalar first, then each wider one the build contains. Safe to call from any thread.
 std::span<const DecomposeVersion> decompose_versions();
 
-// The widest supported version, chosen on the first call.
+// The widest supported version, chosen on the first call; LUMIVAR_SIMD may name another
+// supported one ("scalar", "sse4.1", "avx2", "avx512") to be chosen instead.
 const DecomposeVersion& dispatched_version();
 
 // The scalar passes: the reference, and the version for processors without a fast one.
@@ -48,6 +49,13 @@ void decompose_rgb_avx512(const uint8_t* source_pixels, uint8_t* const channel_p
 void decompose_hsl_avx512(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
 void decompose_hsv_avx512(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
 void decompose_cmy_avx512(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
+#endif
+
+#if defined(__aarch64__)
+void decompose_rgb_neon(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
+void decompose_hsl_neon(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
+void decompose_hsv_neon(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
+void decompose_cmy_neon(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
 #endif
 
 }  // namespace lab

@@ -1,4 +1,4 @@
-#include "lab/sample_pictures/color_mixing.h"
+#include "sample_pictures/color_mixing.h"
 
 #include <algorithm>
 #include <cmath>

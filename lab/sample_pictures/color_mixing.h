@@ -1,7 +1,7 @@
 // Colours for drawing the sample pictures: from hue, saturation and value or lightness, and
 // blending two colours.
 #pragma once
-#include "lab/sample_pictures/sample_image.h"
+#include "sample_pictures/sample_image.h"
 
 namespace lab {
 

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "lab/sample_pictures/color_mixing.h"
-#include "lab/sample_pictures/sample_pictures.h"
+#include "sample_pictures/color_mixing.h"
+#include "sample_pictures/sample_pictures.h"
 
 namespace lab {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lab/sample_pictures/sample_pictures.h"
+#include "sample_pictures/sample_pictures.h"
 
 namespace lab {
 namespace {

@@ -2,10 +2,9 @@
 // way it becomes a 24-bit BMP file through the runtime's own writer.
 #pragma once
 #include <cstdint>
+#include <lumivar/image_buffer.h>
 #include <string>
 #include <vector>
-
-#include "runtime/image/save_bitmap.h"
 
 namespace lab {
 
@@ -34,9 +33,8 @@ inline const Rgb& pixel_at(const SampleImage& image, int32_t x, int32_t y) {
 // A byte from a component in 0..1, rounded to the nearest and clamped.
 uint8_t to_byte(double component);
 
-// The device-independent bitmap of the image: a 40-byte header, no colour table, 24-bit rows
-// bottom row first, each padded to a multiple of 4 bytes.
-lumivar::PackedDib to_packed_dib(const SampleImage& image);
+// The image as an image buffer (24 descriptor bytes, then blue, green, red, 0 for each pixel).
+std::vector<lumivar::ImageBuffer> to_image_buffer(const SampleImage& image);
 // True when the file was written whole.
 bool write_sample_image(const SampleImage& image, const std::string& file_name);
 

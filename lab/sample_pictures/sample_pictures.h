@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "lab/sample_pictures/sample_image.h"
+#include "sample_pictures/sample_image.h"
 
 namespace lab {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "lab/sample_pictures/sample_pictures.h"
+#include "sample_pictures/sample_pictures.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lab/sample_pictures/color_mixing.h"
-#include "lab/sample_pictures/sample_pictures.h"
-#include "lab/sample_pictures/smooth_noise.h"
+#include "sample_pictures/color_mixing.h"
+#include "sample_pictures/sample_pictures.h"
+#include "sample_pictures/smooth_noise.h"
 
 namespace lab {
 namespace {

@@ -1,4 +1,4 @@
-#include "lab/sample_pictures/smooth_noise.h"
+#include "sample_pictures/smooth_noise.h"
 
 #include <cmath>
 

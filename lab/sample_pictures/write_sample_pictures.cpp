@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "lab/sample_pictures/sample_pictures.h"
+#include "sample_pictures/sample_pictures.h"
 
 namespace lab {
 

@@ -5,6 +5,16 @@
 // message boxes are recorded and shown on stderr, file dialogs answer from a script, and class
 // registration and window creation fail when a test asks for it.
 //
+// Implements: every entry of the table; the message loop and sent messages (window_core);
+// hit-testing of frame, caption and client area; invalidation and painting into the screen;
+// message boxes (recorded, held open on request), file and print dialogs and print jobs
+// (scripted, recorded).
+// Does not yet: the default procedure ignores minimise (SC_MINIMIZE), the system-menu command
+// (SC_KEYMENU) and the keys that open the menu (Alt+Space, F10): a test chooses a menu entry
+// with choose_system_command instead. Nothing is shown on a screen, no key is translated from
+// a keyboard layout (a test posts the byte it types), and double clicks are not made from two
+// presses (a test posts WM_LBUTTONDBLCLK itself).
+//
 // Threads: each window's procedure runs on the thread that created it, as on every backend;
 // tests call the control functions from their own thread. headless_mutex guards the per-window
 // state (screen, counters), the recorded boxes and dialogs, the failure switches and the idle
@@ -55,6 +65,8 @@ struct HeadlessState {
     bool fail_registration = false;
     bool fail_creation = false;
     std::vector<headless::RecordedBox> boxes;
+    bool hold_boxes = false;  // a box stays open, as a real one does, until dismiss_message_boxes
+    uint64_t boxes_dismissed = 0;
     std::deque<std::optional<std::string>> dialog_answers;
     std::vector<headless::RecordedDialog> dialogs;
     std::optional<PrinterSettings> default_printer;
@@ -164,7 +176,7 @@ intptr_t headless_default_procedure(WindowHandle window, uint32_t message, uintp
             };
             if (inside(client)) return HTCLIENT;
             if (!inside(outer)) return HTNOWHERE;
-            if (window->style == WindowStyle::titled && y < client_top && y >= outer.top + DIALOG_FRAME)
+            if (window->style == WindowStyle::TITLED && y < client_top && y >= outer.top + DIALOG_FRAME)
                 return HTCAPTION;
             return HTBORDER;
         }
@@ -219,8 +231,13 @@ void headless_end_paint(WindowHandle window) {
 
 void headless_show_error_box(const std::string& text, const std::string& caption) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    std::lock_guard guard(state().mutex);
+    std::unique_lock guard(state().mutex);
     state().boxes.push_back({text, caption});
+    state().progressed.notify_all();
+    const uint64_t dismissed = state().boxes_dismissed;
+    state().progressed.wait(guard, [&] {
+        return !state().hold_boxes || state().boxes_dismissed != dismissed;
+    });
 }
 
 std::optional<std::string> answer_dialog(const FileDialogRequest& request, bool save) {
@@ -266,32 +283,32 @@ bool headless_print_page(const PrintPage& page) {
 
 extern const Backend HEADLESS_BACKEND;
 const Backend HEADLESS_BACKEND{
-    "headless",
-    headless_register_class,
-    headless_create_window,
-    core_set_window_data,
-    core_window_data,
-    core_append_system_menu,
-    headless_show_window,
-    headless_update_window,
-    headless_get_message,
-    translate,
-    dispatch,
-    headless_default_procedure,
-    headless_post_quit,
-    send_to_window,
-    headless_invalidate,
-    headless_begin_paint,
-    headless_paint_from,
-    headless_end_paint,
-    headless_metric,
-    headless_show_error_box,
-    core_last_error_text,
-    headless_open_dialog,
-    headless_save_dialog,
-    headless_default_printer,
-    headless_choose_printer,
-    headless_print_page,
+    .name = "headless",
+    .register_class = headless_register_class,
+    .create_window = headless_create_window,
+    .set_window_data = core_set_window_data,
+    .window_data = core_window_data,
+    .append_system_menu = core_append_system_menu,
+    .show_window = headless_show_window,
+    .update_window = headless_update_window,
+    .get_message = headless_get_message,
+    .translate_message = translate,
+    .dispatch_message = dispatch,
+    .default_procedure = headless_default_procedure,
+    .post_quit_message = headless_post_quit,
+    .send_message = send_to_window,
+    .invalidate = headless_invalidate,
+    .begin_paint = headless_begin_paint,
+    .paint_from = headless_paint_from,
+    .end_paint = headless_end_paint,
+    .system_metric = headless_metric,
+    .show_error_box = headless_show_error_box,
+    .last_error_text = core_last_error_text,
+    .choose_file_to_open = headless_open_dialog,
+    .choose_file_to_save = headless_save_dialog,
+    .default_printer = headless_default_printer,
+    .choose_printer = headless_choose_printer,
+    .print_page = headless_print_page,
 };
 
 namespace headless {
@@ -378,6 +395,21 @@ std::vector<RecordedBox> message_boxes() {
 void clear_message_boxes() {
     std::lock_guard guard(state().mutex);
     state().boxes.clear();
+}
+void hold_message_boxes(bool hold) {
+    std::lock_guard guard(state().mutex);
+    state().hold_boxes = hold;
+    state().progressed.notify_all();
+}
+void dismiss_message_boxes() {
+    std::lock_guard guard(state().mutex);
+    ++state().boxes_dismissed;
+    state().progressed.notify_all();
+}
+bool wait_for_message_boxes(size_t count, uint32_t timeout_ms) {
+    std::unique_lock guard(state().mutex);
+    return state().progressed.wait_for(guard, std::chrono::milliseconds(timeout_ms),
+                                       [&] { return state().boxes.size() >= count; });
 }
 
 void script_file_dialogs(std::vector<std::optional<std::string>> answers) {

@@ -51,6 +51,12 @@ void fail_window_creation(bool fail);
 
 std::vector<RecordedBox> message_boxes();
 void clear_message_boxes();
+// While held, a message box stays open (its caller waits) until dismiss_message_boxes, as a
+// real one stays until the user answers it. Releasing the hold dismisses every open box.
+void hold_message_boxes(bool hold);
+void dismiss_message_boxes();
+// Waits until at least count boxes have been shown since the last clear; false on timeout.
+bool wait_for_message_boxes(size_t count, uint32_t timeout_ms = 5000);
 
 // Answers for the next file dialogs, in order; nullopt is a cancel. With no answer left a
 // dialog is cancelled.

@@ -1,6 +1,10 @@
 // The device-independent bitmap decoder: header, masks and colour table from `info`, pixel rows
-// from `bits`. Uncompressed rows must all be present; RLE streams may end early (what they did
-// not paint stays transparent), and runs that leave the row or the image are cut there.
+// from `bits`. Uncompressed rows must all be present, and are known to be before the pixels are
+// allocated; RLE streams may end early (what they did not paint stays transparent), runs that
+// leave the row or the image are cut there, a stream that paints nothing is refused before its
+// canvas is allocated, and for a placed bitmap only the rows and columns it paints are
+// allocated. An embedded JPEG or PNG goes to its own decoder. The row loops give up when the
+// decode is cancelled.
 #include "platform/picture/dib.h"
 
 #include <algorithm>
@@ -16,7 +20,11 @@ constexpr uint32_t BI_RGB = 0;
 constexpr uint32_t BI_RLE8 = 1;
 constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
+constexpr uint32_t BI_JPEG = 4;
+constexpr uint32_t BI_PNG = 5;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
+// OS/2 numbers RLE24 4, as Windows numbers an embedded JPEG; inside, the two are kept apart.
+constexpr uint32_t OS2_RLE24 = 0x100 + 4;
 
 constexpr uint32_t OPAQUE_BLACK = 0xFF000000u;
 
@@ -36,8 +44,12 @@ struct DibHeader {
 };
 
 bool known_header_size(uint32_t size) {
-    return size == 12 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 ||
-           size == 124;
+    return size == 12 || size == 16 || size == 40 || size == 52 || size == 56 || size == 64 ||
+           size == 108 || size == 124;
+}
+
+bool is_rle(uint32_t compression) {
+    return compression == BI_RLE8 || compression == BI_RLE4 || compression == OS2_RLE24;
 }
 
 std::optional<DibHeader> parse_header(const uint8_t* info, size_t size) {
@@ -53,6 +65,10 @@ std::optional<DibHeader> parse_header(const uint8_t* info, size_t size) {
         stored_height = read_u16(info + 6);  // unsigned: core bitmaps are always bottom-up
         h.bit_count = read_u16(info + 10);
         h.table_entry_size = 3;
+    } else if (header_size == 16) {  // OS/2 2.x cut short after the depth: uncompressed
+        h.width = read_i32(info + 4);
+        stored_height = read_i32(info + 8);
+        h.bit_count = read_u16(info + 14);
     } else {
         h.width = read_i32(info + 4);
         stored_height = read_i32(info + 8);
@@ -64,8 +80,18 @@ std::optional<DibHeader> parse_header(const uint8_t* info, size_t size) {
     h.height = stored_height < 0 ? -stored_height : stored_height;
     h.table_offset = header_size;
 
+    if (header_size == 64 && h.compression > BI_RLE4) {
+        // Its 1-bit Huffman coding (3) is not read.
+        if (h.compression != 4) return std::nullopt;
+        h.compression = OS2_RLE24;
+    }
+    const bool embedded = h.compression == BI_JPEG || h.compression == BI_PNG;
     switch (h.bit_count) {
+        case 0:
+            if (!embedded) return std::nullopt;
+            break;
         case 1:
+        case 2:
         case 4:
         case 8:
         case 16:
@@ -76,10 +102,13 @@ std::optional<DibHeader> parse_header(const uint8_t* info, size_t size) {
             return std::nullopt;
     }
     const bool bit_fields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS;
-    // The 64-byte header numbers its compressions differently above RLE4.
-    if (header_size == 64 && h.compression > BI_RLE4) return std::nullopt;
     switch (h.compression) {
         case BI_RGB:
+        case BI_JPEG:
+        case BI_PNG:
+            break;
+        case OS2_RLE24:
+            if (h.bit_count != 24 || h.top_down) return std::nullopt;
             break;
         case BI_RLE8:
             if (h.bit_count != 8 || h.top_down) return std::nullopt;
@@ -124,7 +153,7 @@ std::optional<DibHeader> parse_header(const uint8_t* info, size_t size) {
 uint64_t stored_table_entries(const DibHeader& h) {
     if (h.core) return h.bit_count <= 8 ? (1u << h.bit_count) : 0;
     if (h.colors_used != 0) return h.colors_used;
-    return h.bit_count <= 8 ? (1u << h.bit_count) : 0;
+    return h.bit_count >= 1 && h.bit_count <= 8 ? (1u << h.bit_count) : 0;
 }
 
 // The palette as opaque pixels; indices the table does not cover read as black.
@@ -164,7 +193,8 @@ uint32_t channel_value(const Channel& c, uint32_t pixel) {
 }
 
 struct Decoded {
-    RasterImage image;
+    RasterImage image;          // the part of the bitmap from (left, top), rows from the top
+    int64_t left = 0, top = 0;  // (0, 0) but for a placed RLE bitmap
     bool alpha_from_data = false;  // the pixels carried their own alpha channel
 };
 
@@ -173,22 +203,36 @@ uint32_t* image_row(RasterImage& image, const DibHeader& h, int64_t stored_row) 
     return image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
 }
 
-bool decode_uncompressed(const DibHeader& h, const std::array<uint32_t, 256>& palette,
-                         const uint8_t* bits, size_t bits_size, Decoded& out) {
-    const uint64_t stride = (static_cast<uint64_t>(h.width) * h.bit_count + 31) / 32 * 4;
+uint64_t row_stride(const DibHeader& h, uint32_t bit_count) {
+    return (static_cast<uint64_t>(h.width) * bit_count + 31) / 32 * 4;
+}
+
+// Whether `bits` holds every row, the last one without its padding.
+bool rows_present(const DibHeader& h, const uint8_t* bits, size_t bits_size) {
     const uint64_t last_row = (static_cast<uint64_t>(h.width) * h.bit_count + 7) / 8;
-    if (bits == nullptr || bits_size < stride * static_cast<uint64_t>(h.height - 1) + last_row)
-        return false;
+    return bits != nullptr &&
+           bits_size >= row_stride(h, h.bit_count) * static_cast<uint64_t>(h.height - 1) + last_row;
+}
+
+// The rows have been checked with rows_present. False when cancelled.
+bool decode_uncompressed(const DibHeader& h, const std::array<uint32_t, 256>& palette,
+                         const uint8_t* bits, Decoded& out) {
+    const uint64_t stride = row_stride(h, h.bit_count);
     const Channel red = channel_of(h.masks[0]), green = channel_of(h.masks[1]),
                   blue = channel_of(h.masks[2]), alpha = channel_of(h.masks[3]);
     const int64_t width = h.width;
     bool alpha_seen = false;
     for (int64_t r = 0; r < h.height; ++r) {
+        if (decode_cancelled()) return false;
         const uint8_t* src = bits + static_cast<size_t>(r * stride);
         uint32_t* dst = image_row(out.image, h, r);
         switch (h.bit_count) {
             case 1:
                 for (int64_t x = 0; x < width; ++x) dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
+                break;
+            case 2:
+                for (int64_t x = 0; x < width; ++x)
+                    dst[x] = palette[(src[x >> 2] >> (6 - 2 * (x & 3))) & 3];
                 break;
             case 4:
                 for (int64_t x = 0; x < width; ++x)
@@ -227,57 +271,120 @@ bool decode_uncompressed(const DibHeader& h, const std::array<uint32_t, 256>& pa
     return true;
 }
 
-// Run-length streams, bottom-up. Pixels the stream skips or never reaches stay transparent.
-void decode_rle(const DibHeader& h, const std::array<uint32_t, 256>& palette, const uint8_t* bits,
-                size_t bits_size, Decoded& out) {
-    const bool four = h.compression == BI_RLE4;
-    const int64_t width = h.width, height = h.height;
+// Run-length streams, bottom-up: RLE8 and RLE4 of palette indices, OS/2 RLE24 of colours. Each
+// operation is a count byte and a value: a run of `count` pixels of one value, or after a zero
+// count an escape (end of line, end of bitmap, a move) or a literal run padded to 16 bits. Runs
+// take 1 value byte (RLE8, RLE4: two alternating indices) or 3 (RLE24).
+struct RleStream {
+    const uint8_t* bits = nullptr;
+    size_t size = 0;
+    uint32_t compression = BI_RLE8;
+    size_t run_value_bytes() const { return compression == OS2_RLE24 ? 3 : 1; }
+    size_t literal_bytes(uint32_t pixels) const {
+        if (compression == BI_RLE4) return (pixels + 1) / 2;
+        return compression == OS2_RLE24 ? size_t{pixels} * 3 : pixels;
+    }
+};
+
+// Walks the stream, calling paint(x, y, first, count, literal_at) for each run inside the
+// bitmap (first is the run's first pixel, count its length cut to the row; a literal run gives
+// where its bytes start, which hold at least `count` pixels). Returns false when cancelled.
+template <typename Paint>
+bool walk_rle(const RleStream& s, int64_t width, int64_t height, Paint&& paint) {
     int64_t x = 0, y = 0;
     size_t pos = 0;
-    auto put = [&](int64_t px, uint32_t index) {
-        if (px < width) image_row(out.image, h, y)[px] = palette[index];
-    };
-    if (bits == nullptr) return;
-    while (pos + 1 < bits_size && y < height) {
-        const uint32_t count = bits[pos], value = bits[pos + 1];
-        pos += 2;
+    uint64_t operations = 0;
+    const size_t value_bytes = s.run_value_bytes();
+    while (pos + 1 < s.size && y < height) {
+        if ((++operations & 0xFFFF) == 0 && decode_cancelled()) return false;
+        const uint32_t count = s.bits[pos];
         if (count > 0) {
+            if (pos + 1 + value_bytes > s.size) return true;
             const int64_t n = std::min<int64_t>(count, std::max<int64_t>(width - x, 0));
-            for (int64_t i = 0; i < n; ++i)
-                put(x + i, four ? ((i & 1) ? value & 0x0F : value >> 4) : value);
+            if (n > 0) paint(x, y, n, pos + 1, false);
             x += count;
+            pos += 1 + value_bytes;
             continue;
         }
+        const uint32_t value = s.bits[pos + 1];
+        pos += 2;
         if (value == 0) {  // end of line
             x = 0;
             ++y;
         } else if (value == 1) {  // end of bitmap
-            return;
+            return true;
         } else if (value == 2) {  // move right and up
-            if (pos + 1 >= bits_size) return;
-            x += bits[pos];
-            y += bits[pos + 1];
+            if (pos + 1 >= s.size) return true;
+            x += s.bits[pos];
+            y += s.bits[pos + 1];
             pos += 2;
         } else {  // a literal run of `value` pixels, padded to 16 bits
-            const size_t bytes = four ? (value + 1) / 2 : value;
-            const size_t available = std::min(bytes, bits_size - pos);
-            for (uint32_t i = 0; i < value; ++i) {
-                const size_t byte = four ? i / 2 : i;
-                if (byte >= available) break;
-                const uint32_t b = bits[pos + byte];
-                put(x + i, four ? ((i & 1) ? b & 0x0F : b >> 4) : b);
+            const size_t bytes = s.literal_bytes(value);
+            const size_t available = std::min(bytes, s.size - pos);
+            // The pixels whose bytes are all there; a run cut by the stream's end paints those.
+            uint32_t whole = value;
+            if (available < bytes) {
+                if (s.compression == BI_RLE4) whole = static_cast<uint32_t>(available * 2);
+                else whole = static_cast<uint32_t>(available / value_bytes);
             }
-            if (available < bytes) return;
+            const int64_t n = std::min<int64_t>(whole, std::max<int64_t>(width - x, 0));
+            if (n > 0 && y < height) paint(x, y, n, pos, true);
+            if (available < bytes) return true;
             x += value;
             pos += bytes + (bytes & 1);
         }
     }
+    return true;
+}
+
+// The part of the bitmap that the stream paints, in rows from the top; nullopt when it paints
+// nothing.
+struct PaintedArea {
+    int64_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
+};
+std::optional<PaintedArea> rle_painted_area(const RleStream& s, int64_t width, int64_t height) {
+    std::optional<PaintedArea> area;
+    walk_rle(s, width, height, [&](int64_t x, int64_t y, int64_t n, size_t, bool) {
+        const int64_t row = height - 1 - y;
+        if (!area) area = PaintedArea{x, row, x + n, row + 1};
+        area->left = std::min(area->left, x);
+        area->right = std::max(area->right, x + n);
+        area->top = std::min(area->top, row);
+        area->bottom = std::max(area->bottom, row + 1);
+    });
+    return area;
+}
+
+// Pixels the stream skips or never reaches stay transparent. False when cancelled.
+bool decode_rle(const DibHeader& h, const std::array<uint32_t, 256>& palette, const RleStream& s,
+                Decoded& out) {
+    const bool four = s.compression == BI_RLE4, rgb = s.compression == OS2_RLE24;
+    auto colour_at = [&](const uint8_t* p) {
+        return OPAQUE_BLACK | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+    };
+    return walk_rle(s, h.width, h.height,
+                    [&](int64_t x, int64_t y, int64_t n, size_t at, bool literal) {
+                        const auto row = static_cast<size_t>(h.height - 1 - y - out.top);
+                        uint32_t* dst = out.image.pixels.data() + row * out.image.width +
+                                        static_cast<size_t>(x - out.left);
+                        const uint8_t* p = s.bits + at;
+                        for (int64_t i = 0; i < n; ++i) {
+                            if (rgb) {
+                                dst[i] = colour_at(literal ? p + i * 3 : p);
+                            } else if (four) {
+                                const uint32_t b = literal ? p[i / 2] : p[0];
+                                dst[i] = palette[(i & 1) ? b & 0x0F : b >> 4];
+                            } else {
+                                dst[i] = palette[literal ? p[i] : p[0]];
+                            }
+                        }
+                    });
 }
 
 // Icon entries: a 1-bit mask follows the colour rows; set bits are transparent. False when the
 // mask is cut short.
 bool apply_and_mask(const DibHeader& h, const uint8_t* mask, size_t mask_size, Decoded& out) {
-    const uint64_t stride = (static_cast<uint64_t>(h.width) + 31) / 32 * 4;
+    const uint64_t stride = row_stride(h, 1);
     if (mask == nullptr || mask_size < stride * static_cast<uint64_t>(h.height)) return false;
     for (int64_t r = 0; r < h.height; ++r) {
         const uint8_t* src = mask + static_cast<size_t>(r * stride);
@@ -286,6 +393,22 @@ bool apply_and_mask(const DibHeader& h, const uint8_t* mask, size_t mask_size, D
             if ((src[x >> 3] >> (7 - (x & 7))) & 1) dst[x] = 0;
     }
     return true;
+}
+
+// Colour rows and mask together, as an icon entry without alpha must hold them.
+bool icon_rows_and_mask_present(const DibHeader& h, size_t bits_size) {
+    const uint64_t colour = row_stride(h, h.bit_count) * static_cast<uint64_t>(h.height);
+    return bits_size >= colour + row_stride(h, 1) * static_cast<uint64_t>(h.height);
+}
+
+// A JPEG or PNG stream in place of the rows: the stream's own picture, whatever size the header
+// states.
+std::optional<RasterImage> decode_embedded(const DibHeader& h, const DibBytes& dib) {
+    if (dib.bits == nullptr) return std::nullopt;
+    if (h.compression == BI_PNG) return decode_png(dib.bits, dib.bits_size);
+    std::optional<RasterImage> image = decode_jpeg(dib.bits, dib.bits_size, 8);
+    if (image) image->has_alpha = false;
+    return image;
 }
 
 }  // namespace
@@ -298,9 +421,27 @@ std::optional<size_t> packed_dib_bits_offset(const uint8_t* info, size_t size) {
     return static_cast<size_t>(offset);
 }
 
-std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& options) {
+namespace {
+
+// With `place`, an RLE bitmap is allocated only over what its stream paints.
+std::optional<PlacedDib> decode(const DibBytes& dib, const DibOptions& options, bool place) {
     std::optional<DibHeader> h = parse_header(dib.info, dib.info_size);
     if (!h) return std::nullopt;
+    // OS/2 writes RLE24 under the 40-byte header too, where 4 is otherwise an embedded JPEG:
+    // the rows tell them apart.
+    if (h->compression == BI_JPEG && h->bit_count == 24 && !h->top_down &&
+        !(dib.bits != nullptr && dib.bits_size >= 2 && dib.bits[0] == 0xFF && dib.bits[1] == 0xD8))
+        h->compression = OS2_RLE24;
+    const bool rle = is_rle(h->compression);
+    if (h->compression == BI_JPEG || h->compression == BI_PNG) {
+        if (options.icon_with_mask) return std::nullopt;
+        std::optional<RasterImage> image = decode_embedded(*h, dib);
+        if (!image) return std::nullopt;
+        PlacedDib placed;
+        placed.size = {image->width, image->height};
+        placed.image = std::move(*image);
+        return placed;
+    }
     int64_t colour_rows = h->height;
     if (options.icon_with_mask) {
         if (h->top_down) return std::nullopt;
@@ -312,33 +453,66 @@ std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& opt
     if (options.icon_with_mask && h->bit_count == 32 && h->compression == BI_RGB)
         h->masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
 
+    // What the bytes must hold is known before the pixels are allocated: a header can claim
+    // 100 million pixels in a few bytes.
+    const RleStream stream{dib.bits, dib.bits == nullptr ? 0 : dib.bits_size, h->compression};
+    PaintedArea area{0, 0, h->width, h->height};
+    if (rle) {
+        // An icon entry without alpha needs its mask, and RLE rows have none.
+        if (options.icon_with_mask) return std::nullopt;
+        const std::optional<PaintedArea> painted = rle_painted_area(stream, h->width, h->height);
+        if (!painted) return std::nullopt;
+        if (place) area = *painted;
+    } else {
+        if (!rows_present(*h, dib.bits, dib.bits_size)) return std::nullopt;
+        if (options.icon_with_mask && h->masks[3] == 0 &&
+            !icon_rows_and_mask_present(*h, dib.bits_size))
+            return std::nullopt;
+    }
+
     Decoded out;
-    out.image.width = static_cast<int32_t>(h->width);
-    out.image.height = static_cast<int32_t>(h->height);
-    out.image.pixels.assign(static_cast<size_t>(h->width) * static_cast<size_t>(h->height), 0);
+    out.left = area.left;
+    out.top = area.top;
+    out.image.width = static_cast<int32_t>(area.right - area.left);
+    out.image.height = static_cast<int32_t>(area.bottom - area.top);
+    out.image.pixels.assign(
+        static_cast<size_t>(out.image.width) * static_cast<size_t>(out.image.height), 0);
     const std::array<uint32_t, 256> palette = read_palette(*h, dib.info, dib.info_size);
 
-    if (h->compression == BI_RLE4 || h->compression == BI_RLE8) {
-        decode_rle(*h, palette, dib.bits, dib.bits_size, out);
-    } else if (!decode_uncompressed(*h, palette, dib.bits, dib.bits_size, out)) {
-        return std::nullopt;
-    }
+    const bool decoded = rle ? decode_rle(*h, palette, stream, out)
+                             : decode_uncompressed(*h, palette, dib.bits, out);
+    if (!decoded) return std::nullopt;
 
     // The mask is what makes an icon without alpha transparent: an entry cut short before its
     // end is refused. Entries with their own alpha need no mask.
     if (options.icon_with_mask && !out.alpha_from_data) {
         if (h->compression != BI_RGB) return std::nullopt;
-        const uint64_t stride = (static_cast<uint64_t>(h->width) * h->bit_count + 31) / 32 * 4;
-        const uint64_t colour_bytes = stride * static_cast<uint64_t>(h->height);
+        const uint64_t colour_bytes =
+            row_stride(*h, h->bit_count) * static_cast<uint64_t>(h->height);
         if (colour_bytes > dib.bits_size ||
             !apply_and_mask(*h, dib.bits + colour_bytes, dib.bits_size - colour_bytes, out))
             return std::nullopt;
     }
     // RLE streams seldom paint every pixel; what they leave is clear, so no pass over the
     // pixels is spent to find out.
-    const bool rle = h->compression == BI_RLE4 || h->compression == BI_RLE8;
     out.image.has_alpha = rle || any_translucent(out.image.pixels);
-    return std::move(out.image);
+    PlacedDib placed;
+    placed.size = {static_cast<int32_t>(h->width), static_cast<int32_t>(h->height)};
+    placed.offset = {static_cast<int32_t>(out.left), static_cast<int32_t>(out.top)};
+    placed.image = std::move(out.image);
+    return placed;
+}
+
+}  // namespace
+
+std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& options) {
+    std::optional<PlacedDib> placed = decode(dib, options, false);
+    if (!placed) return std::nullopt;
+    return std::move(placed->image);
+}
+
+std::optional<PlacedDib> decode_placed_dib(const DibBytes& dib) {
+    return decode(dib, {}, true);
 }
 
 }  // namespace platform

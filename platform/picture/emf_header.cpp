@@ -7,8 +7,25 @@
 namespace platform {
 
 namespace {
+
 constexpr size_t MIN_HEADER = 88;
+constexpr size_t WITH_PIXEL_FORMAT = 100;  // cbPixelFormat, offPixelFormat, bOpenGL
+constexpr size_t WITH_MICROMETRES = 108;   // szlMicrometers
+
+// How much of the record is header fields: the record's size, cut where the description string
+// or the pixel format begins. Writers of the 88-byte form put the description right after it,
+// where the longer forms keep their extra fields.
+size_t fields_size(const RecordView& v) {
+    size_t end = v.size;
+    auto cut_at = [&](uint32_t count, uint32_t offset) {
+        if (count != 0 && offset >= MIN_HEADER && offset < end) end = offset;
+    };
+    cut_at(v.u32(60), v.u32(64));  // nDescription, offDescription
+    if (end >= WITH_PIXEL_FORMAT) cut_at(v.u32(88), v.u32(92));  // cbPixelFormat, offPixelFormat
+    return end;
 }
+
+}  // namespace
 
 bool looks_like_emf(const uint8_t* data, size_t size) {
     RecordView v{data, size};
@@ -28,7 +45,7 @@ std::optional<EmfHeader> parse_emf_header(const uint8_t* data, size_t size) {
         h.device_per_mm_x = static_cast<double>(dev_x) / mm_x;
         h.device_per_mm_y = static_cast<double>(dev_y) / mm_y;
         // Newer headers give the size in micrometres too, which is finer.
-        if (v.has(100, 8)) {
+        if (fields_size(v) >= WITH_MICROMETRES) {
             int32_t um_x = v.i32(100), um_y = v.i32(104);
             if (um_x > 0 && um_y > 0) {
                 h.device_per_mm_x = dev_x * 1000.0 / um_x;

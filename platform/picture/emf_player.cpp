@@ -214,8 +214,8 @@ void select_clip_region(Playback& pb, const RecordView& r) {
     intersect_clip_device_rects(pb, rects);
 }
 
-void play_record(Playback& pb, const RecordView& r, uint32_t type) {
-    DcState& st = pb.state;
+// Lines, curves, closed shapes and pixels. False when the record is not one of these.
+bool play_shape_record(Playback& pb, const RecordView& r, uint32_t type) {
     double rc[4];
     switch (type) {
         case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO:
@@ -230,6 +230,86 @@ void play_record(Playback& pb, const RecordView& r, uint32_t type) {
         case EMR_POLYPOLYGON: poly_poly(pb, r, true, true); break;
         case EMR_POLYPOLYLINE16: poly_poly(pb, r, false, false); break;
         case EMR_POLYPOLYGON16: poly_poly(pb, r, true, false); break;
+        case EMR_SETPIXELV:
+            if (r.has(0, 20)) set_pixel(pb, r.i32(8), r.i32(12), r.u32(16));
+            break;
+        case EMR_MOVETOEX:
+            if (r.has(0, 16)) move_to(pb, r.i32(8), r.i32(12));
+            break;
+        case EMR_LINETO:
+            if (r.has(0, 16)) line_to(pb, r.i32(8), r.i32(12));
+            break;
+        case EMR_ANGLEARC:
+            if (r.has(0, 28))
+                angle_arc(pb, r.i32(8), r.i32(12), r.u32(16), r.f32(20), r.f32(24));
+            break;
+        case EMR_ELLIPSE:
+        case EMR_RECTANGLE:
+            if (!r.has(0, 24)) break;
+            rect_at(r, 8, rc);
+            if (type == EMR_ELLIPSE)
+                ellipse(pb, rc[0], rc[1], rc[2], rc[3]);
+            else
+                rectangle(pb, rc[0], rc[1], rc[2], rc[3]);
+            break;
+        case EMR_ROUNDRECT:
+            if (!r.has(0, 32)) break;
+            rect_at(r, 8, rc);
+            round_rect(pb, rc[0], rc[1], rc[2], rc[3], r.i32(24), r.i32(28));
+            break;
+        case EMR_ARC: case EMR_CHORD: case EMR_PIE: case EMR_ARCTO: {
+            if (!r.has(0, 40)) break;
+            rect_at(r, 8, rc);
+            ArcKind kind = type == EMR_ARC ? ArcKind::ARC
+                           : type == EMR_CHORD ? ArcKind::CHORD
+                           : type == EMR_PIE   ? ArcKind::PIE
+                                               : ArcKind::ARC_TO;
+            arc(pb, kind, rc[0], rc[1], rc[2], rc[3],
+                {static_cast<double>(r.i32(24)), static_cast<double>(r.i32(28))},
+                {static_cast<double>(r.i32(32)), static_cast<double>(r.i32(36))});
+            break;
+        }
+        default: return false;
+    }
+    return true;
+}
+
+// Path brackets and clipping. False when the record is not one of these.
+bool play_path_and_clip_record(Playback& pb, const RecordView& r, uint32_t type) {
+    double rc[4];
+    switch (type) {
+        case EMR_EXCLUDECLIPRECT:
+        case EMR_INTERSECTCLIPRECT:
+            if (!r.has(0, 24)) break;
+            rect_at(r, 8, rc);
+            if (type == EMR_INTERSECTCLIPRECT)
+                intersect_clip_rect(pb, rc[0], rc[1], rc[2], rc[3]);
+            else
+                exclude_clip_rect(pb, rc[0], rc[1], rc[2], rc[3]);
+            break;
+        case EMR_BEGINPATH: begin_path(pb); break;
+        case EMR_ENDPATH: end_path(pb); break;
+        case EMR_CLOSEFIGURE: close_figure(pb); break;
+        case EMR_FILLPATH: fill_path(pb, true, false); break;
+        case EMR_STROKEANDFILLPATH: fill_path(pb, true, true); break;
+        case EMR_STROKEPATH: fill_path(pb, false, true); break;
+        case EMR_ABORTPATH: abort_path(pb); break;
+        case EMR_SELECTCLIPPATH:
+            if (r.has(0, 12) && (r.u32(8) == RGN_AND || r.u32(8) == RGN_COPY)) {
+                if (r.u32(8) == RGN_COPY && pb.path) reset_clip(pb);
+                clip_to_path(pb);
+            }
+            break;
+        case EMR_EXTSELECTCLIPRGN: select_clip_region(pb, r); break;
+        default: return false;
+    }
+    return true;
+}
+
+// Window, viewport, map mode and world transform. False when the record is not one of these.
+bool play_mapping_record(Playback& pb, const RecordView& r, uint32_t type) {
+    DcState& st = pb.state;
+    switch (type) {
         case EMR_SETWINDOWEXTEX:
             if (r.has(0, 16)) st.page.window_ext_x = r.i32(8), st.page.window_ext_y = r.i32(12);
             break;
@@ -253,45 +333,8 @@ void play_record(Playback& pb, const RecordView& r, uint32_t type) {
                     st.page.window_ext_x *= fx, st.page.window_ext_y *= fy;
             }
             break;
-        case EMR_SETPIXELV:
-            if (r.has(0, 20)) set_pixel(pb, r.i32(8), r.i32(12), r.u32(16));
-            break;
         case EMR_SETMAPMODE:
             if (r.has(0, 12)) st.page.map_mode = r.i32(8);
-            break;
-        case EMR_SETBKMODE:
-            if (r.has(0, 12)) st.bk_mode = r.i32(8);
-            break;
-        case EMR_SETPOLYFILLMODE:
-            if (r.has(0, 12)) st.fill_mode = r.i32(8);
-            break;
-        case EMR_SETTEXTALIGN:
-            if (r.has(0, 12)) st.text_align = r.u32(8);
-            break;
-        case EMR_SETTEXTCOLOR:
-            if (r.has(0, 12)) st.text_color = r.u32(8) & 0xFFFFFF;
-            break;
-        case EMR_SETBKCOLOR:
-            if (r.has(0, 12)) st.bk_color = r.u32(8) & 0xFFFFFF;
-            break;
-        case EMR_MOVETOEX:
-            if (r.has(0, 16)) move_to(pb, r.i32(8), r.i32(12));
-            break;
-        case EMR_LINETO:
-            if (r.has(0, 16)) line_to(pb, r.i32(8), r.i32(12));
-            break;
-        case EMR_EXCLUDECLIPRECT:
-        case EMR_INTERSECTCLIPRECT:
-            if (!r.has(0, 24)) break;
-            rect_at(r, 8, rc);
-            if (type == EMR_INTERSECTCLIPRECT)
-                intersect_clip_rect(pb, rc[0], rc[1], rc[2], rc[3]);
-            else
-                exclude_clip_rect(pb, rc[0], rc[1], rc[2], rc[3]);
-            break;
-        case EMR_SAVEDC: save_dc(pb); break;
-        case EMR_RESTOREDC:
-            if (r.has(0, 12)) restore_dc(pb, r.i32(8));
             break;
         case EMR_SETWORLDTRANSFORM: {
             bool ok = false;
@@ -313,6 +356,45 @@ void play_record(Playback& pb, const RecordView& r, uint32_t type) {
             if (is_usable(next)) st.world = next;
             break;
         }
+        default: return false;
+    }
+    return true;
+}
+
+// The drawing settings and the save stack. False when the record is not one of these.
+bool play_state_record(Playback& pb, const RecordView& r, uint32_t type) {
+    DcState& st = pb.state;
+    switch (type) {
+        case EMR_SETBKMODE:
+            if (r.has(0, 12)) st.bk_mode = r.i32(8);
+            break;
+        case EMR_SETPOLYFILLMODE:
+            if (r.has(0, 12)) st.fill_mode = r.i32(8);
+            break;
+        case EMR_SETTEXTALIGN:
+            if (r.has(0, 12)) st.text_align = r.u32(8);
+            break;
+        case EMR_SETTEXTCOLOR:
+            if (r.has(0, 12)) st.text_color = r.u32(8) & 0xFFFFFF;
+            break;
+        case EMR_SETBKCOLOR:
+            if (r.has(0, 12)) st.bk_color = r.u32(8) & 0xFFFFFF;
+            break;
+        case EMR_SAVEDC: save_dc(pb); break;
+        case EMR_RESTOREDC:
+            if (r.has(0, 12)) restore_dc(pb, r.i32(8));
+            break;
+        case EMR_SETARCDIRECTION:
+            if (r.has(0, 12)) st.arc_clockwise = r.u32(8) == 2;
+            break;
+        default: return false;
+    }
+    return true;
+}
+
+// Creating, selecting and deleting pens, brushes and fonts. False when the record is not one of these.
+bool play_object_record(Playback& pb, const RecordView& r, uint32_t type) {
+    switch (type) {
         case EMR_SELECTOBJECT:
             if (!r.has(0, 12)) break;
             if (r.u32(8) & STOCK_FLAG)
@@ -353,53 +435,14 @@ void play_record(Playback& pb, const RecordView& r, uint32_t type) {
                 put_object(pb, r.u32(8), o);
             }
             break;
-        case EMR_ANGLEARC:
-            if (r.has(0, 28))
-                angle_arc(pb, r.i32(8), r.i32(12), r.u32(16), r.f32(20), r.f32(24));
-            break;
-        case EMR_ELLIPSE:
-        case EMR_RECTANGLE:
-            if (!r.has(0, 24)) break;
-            rect_at(r, 8, rc);
-            if (type == EMR_ELLIPSE)
-                ellipse(pb, rc[0], rc[1], rc[2], rc[3]);
-            else
-                rectangle(pb, rc[0], rc[1], rc[2], rc[3]);
-            break;
-        case EMR_ROUNDRECT:
-            if (!r.has(0, 32)) break;
-            rect_at(r, 8, rc);
-            round_rect(pb, rc[0], rc[1], rc[2], rc[3], r.i32(24), r.i32(28));
-            break;
-        case EMR_ARC: case EMR_CHORD: case EMR_PIE: case EMR_ARCTO: {
-            if (!r.has(0, 40)) break;
-            rect_at(r, 8, rc);
-            ArcKind kind = type == EMR_ARC ? ArcKind::ARC
-                           : type == EMR_CHORD ? ArcKind::CHORD
-                           : type == EMR_PIE   ? ArcKind::PIE
-                                               : ArcKind::ARC_TO;
-            arc(pb, kind, rc[0], rc[1], rc[2], rc[3],
-                {static_cast<double>(r.i32(24)), static_cast<double>(r.i32(28))},
-                {static_cast<double>(r.i32(32)), static_cast<double>(r.i32(36))});
-            break;
-        }
-        case EMR_SETARCDIRECTION:
-            if (r.has(0, 12)) st.arc_clockwise = r.u32(8) == 2;
-            break;
-        case EMR_BEGINPATH: begin_path(pb); break;
-        case EMR_ENDPATH: end_path(pb); break;
-        case EMR_CLOSEFIGURE: close_figure(pb); break;
-        case EMR_FILLPATH: fill_path(pb, true, false); break;
-        case EMR_STROKEANDFILLPATH: fill_path(pb, true, true); break;
-        case EMR_STROKEPATH: fill_path(pb, false, true); break;
-        case EMR_ABORTPATH: abort_path(pb); break;
-        case EMR_SELECTCLIPPATH:
-            if (r.has(0, 12) && (r.u32(8) == RGN_AND || r.u32(8) == RGN_COPY)) {
-                if (r.u32(8) == RGN_COPY && pb.path) reset_clip(pb);
-                clip_to_path(pb);
-            }
-            break;
-        case EMR_EXTSELECTCLIPRGN: select_clip_region(pb, r); break;
+        default: return false;
+    }
+    return true;
+}
+
+// Bitmaps and text. False when the record is not one of these.
+bool play_bitmap_and_text_record(Playback& pb, const RecordView& r, uint32_t type) {
+    switch (type) {
         case EMR_BITBLT: blit(pb, r, false); break;
         case EMR_STRETCHBLT:
         case EMR_ALPHABLEND:
@@ -408,8 +451,15 @@ void play_record(Playback& pb, const RecordView& r, uint32_t type) {
         case EMR_SETDIBITSTODEVICE: dibits_to_device(pb, r); break;
         case EMR_EXTTEXTOUTA: text_out(pb, r, false); break;
         case EMR_EXTTEXTOUTW: text_out(pb, r, true); break;
-        default: break;
+        default: return false;
     }
+    return true;
+}
+
+void play_record(Playback& pb, const RecordView& r, uint32_t type) {
+    play_shape_record(pb, r, type) || play_path_and_clip_record(pb, r, type) ||
+        play_mapping_record(pb, r, type) || play_state_record(pb, r, type) ||
+        play_object_record(pb, r, type) || play_bitmap_and_text_record(pb, r, type);
 }
 
 }  // namespace
@@ -417,7 +467,7 @@ void play_record(Playback& pb, const RecordView& r, uint32_t type) {
 void play_emf(Playback& pb, const uint8_t* data, size_t size) {
     RecordView all{data, size};
     uint64_t at = 0;
-    for (uint64_t n = 0; n < MAX_RECORDS && all.has(at, 8); ++n) {
+    for (uint64_t n = 0; n < MAX_RECORDS && !pb.stopped && all.has(at, 8); ++n) {
         uint32_t type = all.u32(at);
         uint64_t bytes = all.u32(at + 4);
         if (bytes < 8 || bytes % 4 != 0 || !all.has(at, bytes)) break;

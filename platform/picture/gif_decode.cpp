@@ -1,9 +1,14 @@
 // GIF through giflib's record-level calls, read from memory: the first frame only, cut to the
 // logical screen, which is the picture's size (what the frame leaves uncovered is transparent),
-// with the transparent index of the graphic control extension that precedes it. Only the visible
-// part of the frame is allocated, after its size has been checked against the limit and against
-// what the remaining bytes can possibly hold; giflib's whole-file reader does neither. A frame
-// whose pixels cannot all be decoded is refused.
+// with the transparent index of the graphic control extension that precedes each image block.
+// The first frame is every block up to the first one shown for some time (a delay in its control
+// extension): blocks shown for no time at all are one picture, as viewers show it, drawn one over
+// the other (a block to be restored to the background is cleared before the next). Only the
+// visible part of a block is allocated, after its size has been checked against the limit and
+// against what the remaining bytes can possibly hold; giflib's whole-file reader does neither.
+// The blocks together may decode MAX_PICTURE_PIXELS; past that, and past a later block that
+// cannot be read, what was drawn is kept. A first block whose pixels cannot all be decoded is
+// refused. A cancelled decode gives up between rows.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -46,7 +51,15 @@ bool skip_extension_blocks(GifFileType* gif, GifByteType* block) {
 // LZW codes take at least 3 bits, and none stands for more than 4096 pixels.
 constexpr uint64_t MAX_PIXELS_PER_BYTE = 8 * 4096 / 3 + 1;
 
-std::optional<GifPicture> decode_first_frame(GifFileType* gif, int transparent, size_t bytes_left) {
+struct GraphicControl {
+    int transparent = -1;
+    int delay = 0;     // hundredths of a second
+    int disposal = 0;  // 2: the block's area is cleared before the next block
+};
+
+// One image block, the part on the screen; `pixels_left` is charged what it decodes.
+std::optional<GifPicture> decode_block(GifFileType* gif, int transparent, size_t bytes_left,
+                                       uint64_t& pixels_left) {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return std::nullopt;
     const GifImageDesc& frame = gif->Image;
     if (!pixels_within_limit(frame.Width, frame.Height) || frame.Left < 0 || frame.Top < 0)
@@ -63,8 +76,9 @@ std::optional<GifPicture> decode_first_frame(GifFileType* gif, int transparent, 
     const int64_t top = std::min<int64_t>(frame.Top, screen_h);
     const int64_t bottom = std::min<int64_t>(int64_t{frame.Top} + frame.Height, screen_h);
     const uint64_t rows_needed = frame.Interlace ? frame.Height : static_cast<uint64_t>(bottom - top);
-    if (rows_needed * static_cast<uint64_t>(frame.Width) > bytes_left * MAX_PIXELS_PER_BYTE)
-        return std::nullopt;
+    const uint64_t decoded = rows_needed * static_cast<uint64_t>(frame.Width);
+    if (decoded > bytes_left * MAX_PIXELS_PER_BYTE || decoded > pixels_left) return std::nullopt;
+    pixels_left -= decoded;
 
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
     uint32_t colours[256];
@@ -100,18 +114,54 @@ std::optional<GifPicture> decode_first_frame(GifFileType* gif, int transparent, 
         static constexpr int START[4] = {0, 4, 2, 1}, STEP[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass)
             for (int64_t r = START[pass]; r < frame.Height; r += STEP[pass]) {
+                if (decode_cancelled()) return std::nullopt;
                 if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return std::nullopt;
                 store(r);
             }
     } else {
         // Rows below the screen are never seen, so they are not decoded either.
         for (int64_t r = 0; r < bottom - top; ++r) {
+            if (decode_cancelled()) return std::nullopt;
             if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return std::nullopt;
             store(r);
         }
     }
     image.has_alpha = any_translucent(image.pixels);
     return out;
+}
+
+// Draws a block over the canvas (a canvas of the whole screen): its transparent pixels let what
+// is below show.
+void draw_block(RasterImage& canvas, const GifPicture& block) {
+    const Point at = block.frame_offset;
+    const RasterImage& b = block.frame;
+    for (int32_t y = 0; y < b.height && at.y + y < canvas.height; ++y)
+        for (int32_t x = 0; x < b.width && at.x + x < canvas.width; ++x) {
+            const uint32_t p = b.pixels[static_cast<size_t>(y) * b.width + x];
+            if (p != 0)
+                canvas.pixels[static_cast<size_t>(at.y + y) * canvas.width + (at.x + x)] = p;
+        }
+}
+
+// Gives the picture a canvas of the whole screen, with what it holds in place.
+void widen_to_screen(GifPicture& picture) {
+    const RasterImage& frame = picture.frame;
+    if (picture.frame_offset.x == 0 && picture.frame_offset.y == 0 &&
+        frame.width == picture.screen.width && frame.height == picture.screen.height)
+        return;
+    RasterImage canvas;
+    canvas.width = picture.screen.width;
+    canvas.height = picture.screen.height;
+    canvas.pixels.assign(static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height), 0);
+    draw_block(canvas, picture);
+    picture.frame = std::move(canvas);
+    picture.frame_offset = {0, 0};
+}
+
+void clear_area(RasterImage& canvas, Point at, int32_t width, int32_t height) {
+    for (int32_t y = at.y; y < at.y + height && y < canvas.height; ++y)
+        for (int32_t x = at.x; x < at.x + width && x < canvas.width; ++x)
+            canvas.pixels[static_cast<size_t>(y) * canvas.width + x] = 0;
 }
 
 }  // namespace
@@ -123,25 +173,54 @@ std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size) {
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, read_bytes, &error));
     if (!gif) return std::nullopt;
-    int transparent = -1;
+    GraphicControl control;
+    std::optional<GifPicture> picture;
+    uint64_t pixels_left = MAX_PICTURE_PIXELS;
+    // The area of the block before, when it is to be cleared before the next one.
+    std::optional<GifPicture> to_clear;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return std::nullopt;
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return picture;
         switch (type) {
-            case IMAGE_DESC_RECORD_TYPE:
-                return decode_first_frame(gif.get(), transparent, size - reader.pos);
+            case IMAGE_DESC_RECORD_TYPE: {
+                std::optional<GifPicture> block =
+                    decode_block(gif.get(), control.transparent, size - reader.pos, pixels_left);
+                if (!block) return picture;
+                if (!picture) {
+                    picture = std::move(block);
+                } else {
+                    widen_to_screen(*picture);
+                    if (to_clear)
+                        clear_area(picture->frame, to_clear->frame_offset, to_clear->frame.width,
+                                   to_clear->frame.height);
+                    draw_block(picture->frame, *block);
+                    picture->frame.has_alpha = any_translucent(picture->frame.pixels);
+                }
+                if (control.delay > 0) return picture;
+                if (control.disposal == 2) {
+                    block->frame.pixels.clear();
+                    to_clear = std::move(block);
+                } else {
+                    to_clear.reset();
+                }
+                control = {};
+                break;
+            }
             case EXTENSION_RECORD_TYPE: {
                 int code = 0;
                 GifByteType* block = nullptr;
-                if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return std::nullopt;
-                if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4)
-                    transparent = (block[1] & 0x01) ? block[4] : -1;
-                if (!skip_extension_blocks(gif.get(), block)) return std::nullopt;
+                if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return picture;
+                if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+                    control.transparent = (block[1] & 0x01) ? block[4] : -1;
+                    control.delay = block[2] | (block[3] << 8);
+                    control.disposal = (block[1] >> 2) & 0x07;
+                }
+                if (!skip_extension_blocks(gif.get(), block)) return picture;
                 break;
             }
             case TERMINATE_RECORD_TYPE:
             default:
-                return std::nullopt;
+                return picture;
         }
     }
 }

@@ -1,7 +1,9 @@
 // ICO and CUR files: a directory of entries, each a PNG or a packed DIB with its AND mask. The
 // largest, then deepest, entry is drawn; the sizes and depths are read from the entries
 // themselves, since directories often misstate them. When the chosen entry will not decode, the
-// next one is tried.
+// next one is tried, as long as the entries tried stay within one picture's pixels in all
+// (MAX_PICTURE_PIXELS): a directory of many entries that claim huge sizes costs no more than
+// one picture would.
 #include <algorithm>
 #include <vector>
 
@@ -76,8 +78,13 @@ std::optional<RasterImage> decode_icon_file(const uint8_t* data, size_t size) {
     std::stable_sort(entries.begin(), entries.end(), [](const IconEntry& a, const IconEntry& b) {
         return a.area != b.area ? a.area > b.area : a.depth > b.depth;
     });
-    for (const IconEntry& e : entries)
+    uint64_t pixels_left = MAX_PICTURE_PIXELS;
+    for (const IconEntry& e : entries) {
+        if (e.area > pixels_left) continue;
+        pixels_left -= e.area;
         if (std::optional<RasterImage> image = decode_entry(e)) return image;
+        if (decode_cancelled()) break;
+    }
     return std::nullopt;
 }
 

@@ -2,7 +2,9 @@
 // back to the one setjmp in run_decoder (the library's default would end the process) and
 // warnings are kept quiet. Everything that must outlive a jump lives in the JpegRead record.
 // Baseline and progressive; greyscale, YCbCr, RGB, and CMYK/YCCK with or without the inverted
-// values that an Adobe marker announces. A stream that ends before its last row is refused.
+// values that an Adobe marker announces. A stream that ends before its last row is refused, and
+// so is a progressive one whose scans cost more than SCAN_PASSES passes over its blocks; the
+// progress monitor, called for every row of blocks, also gives up on a cancelled decode.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
@@ -15,8 +17,17 @@
 namespace platform {
 namespace {
 
-// Progressive streams can hold thousands of tiny scans that each cost a pass over the image.
+// Progressive streams can hold thousands of tiny scans that each cost a pass over the image,
+// although a few bytes can encode a whole scan of empty blocks. So the scans are limited by
+// what they cost: a scan costs the blocks of its components, a refinement of AC coefficients
+// (which revisits every coefficient already seen) REFINEMENT_COST times as much, and a picture
+// may spend SCAN_PASSES times its blocks, or MIN_SCAN_WORK on a small one. The usual script of
+// encoders costs 7.3 passes (4:4:4) to 8.7 (4:2:0) by this measure. What remains of the cost of a
+// huge picture is its coefficient buffer: 600 MB for 10000 x 10000 at 4:4:4.
 constexpr int MAX_SCANS = 1000;
+constexpr uint64_t SCAN_PASSES = 12;
+constexpr uint64_t REFINEMENT_COST = 3;
+constexpr uint64_t MIN_SCAN_WORK = uint64_t{1} << 16;
 constexpr long MAX_DECODER_MEMORY = 1L << 30;
 
 struct JpegRead {
@@ -27,6 +38,8 @@ struct JpegRead {
     bool truncated = false;
     bool header_only = false;
     int scale_eighths = 8;
+    int counted_scan = 0;  // the last scan charged to scan_work
+    uint64_t scan_work = 0;
     Size size;
     RasterImage image;
     std::vector<uint8_t> row;  // CMYK rows before conversion
@@ -44,10 +57,28 @@ void on_message(j_common_ptr cinfo, int level) {
     if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) read_of(cinfo)->truncated = true;
 }
 
+uint64_t blocks_of(const jpeg_component_info& c) {
+    return uint64_t{c.width_in_blocks} * c.height_in_blocks;
+}
+
+// Charges a progressive scan when it starts; true while the picture is within its budget.
+bool scan_within_budget(JpegRead& r, const jpeg_decompress_struct& d) {
+    if (!d.progressive_mode || d.input_scan_number == r.counted_scan) return true;
+    r.counted_scan = d.input_scan_number;
+    uint64_t all = 0, scanned = 0;
+    for (int i = 0; i < d.num_components; ++i) all += blocks_of(d.comp_info[i]);
+    for (int i = 0; i < d.comps_in_scan; ++i) scanned += blocks_of(*d.cur_comp_info[i]);
+    const bool refinement = d.Ss != 0 && d.Ah != 0;
+    r.scan_work += scanned * (refinement ? REFINEMENT_COST : 1);
+    return r.scan_work <= std::max(MIN_SCAN_WORK, all * SCAN_PASSES);
+}
+
 void on_progress(j_common_ptr cinfo) {
-    if (cinfo->is_decompressor &&
-        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MAX_SCANS)
-        std::longjmp(read_of(cinfo)->jump, 1);
+    JpegRead& r = *read_of(cinfo);
+    if (decode_cancelled()) std::longjmp(r.jump, 1);
+    if (!cinfo->is_decompressor) return;
+    const auto& d = *reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d.input_scan_number > MAX_SCANS || !scan_within_budget(r, d)) std::longjmp(r.jump, 1);
 }
 
 uint32_t cmyk_pixel(const uint8_t* p, bool inverted) {

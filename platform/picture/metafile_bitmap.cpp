@@ -12,18 +12,32 @@ namespace platform {
 
 namespace {
 
-// Pattern brushes are small tiles; a larger one is drawn as a grey of no consequence.
-constexpr uint64_t MAX_PATTERN_PIXELS = 4096ull * 4096ull;
+// Uncompressed rows can be counted before anything is allocated: a header that claims more
+// rows than the record holds is refused at once. Compressed streams are left to the decoder.
+bool rows_present(const DibBytes& dib, uint64_t width, uint64_t height) {
+    RecordView v{dib.info, dib.info_size};
+    uint32_t header = v.u32(0);
+    uint64_t bit_count = header == 12 ? v.u16(10) : v.u16(14);
+    uint32_t compression = header == 12 ? 0 : v.u32(16);
+    // The 64-byte header numbers its compressions differently above RLE4.
+    bool uncompressed = compression == 0 || (header != 64 && (compression == 3 || compression == 6));
+    if (!uncompressed) return true;
+    uint64_t stride = (width * bit_count + 31) / 32 * 4;
+    return stride * height <= dib.bits_size;
+}
 
+// Every attempt is charged, whether it decodes or not: a file cannot repeat a bitmap that fails
+// late without limit.
 std::optional<RasterImage> decode_counted(Playback& pb, const DibBytes& dib, uint64_t limit) {
     if (!dib.info || dib.info_size < 12) return std::nullopt;
     uint64_t w = static_cast<uint64_t>(std::llabs(dib_header_width(dib)));
     uint64_t h = static_cast<uint64_t>(std::llabs(dib_header_height(dib)));
-    if (w == 0 || h == 0 || w * h > limit || w * h > pb.pixels_left) return std::nullopt;
+    if (w == 0 || h == 0 || w * h > limit) return std::nullopt;
+    if (w * h > pb.pixels_left) return std::nullopt;
+    pb.pixels_left -= w * h;
+    if (!rows_present(dib, w, h) || !afford_bitmap_decode(pb, w * h)) return std::nullopt;
     auto image = decode_dib(dib);
     if (!image || image->width <= 0 || image->height <= 0) return std::nullopt;
-    uint64_t got = static_cast<uint64_t>(image->width) * static_cast<uint64_t>(image->height);
-    pb.pixels_left -= std::min(got, pb.pixels_left);
     return image;
 }
 
@@ -78,10 +92,11 @@ cairo_surface_t* hatch_tile(uint32_t style, uint32_t color, uint32_t background,
     return s;
 }
 
-bool set_surface_source(cairo_t* cr, cairo_surface_t* s) {
+// The pattern keeps its own reference to the surface; `owned` gives the caller's up.
+bool set_surface_source(cairo_t* cr, cairo_surface_t* s, bool owned) {
     if (!s) return false;
     cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
-    cairo_surface_destroy(s);
+    if (owned) cairo_surface_destroy(s);
     cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
     cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
     cairo_set_source(cr, p);
@@ -89,7 +104,36 @@ bool set_surface_source(cairo_t* cr, cairo_surface_t* s) {
     return true;
 }
 
+// A pattern brush's tile, decoded on its first use and kept for the rest of the playback, so
+// that a brush used for many fills is decoded once. Null when it does not decode; that is kept
+// too, and the brush is drawn grey without another attempt.
+cairo_surface_t* pattern_tile(Playback& pb, const DibBytes& dib) {
+    for (const PatternTile& t : pb.pattern_tiles)
+        if (t.info == dib.info && t.bits == dib.bits) return t.surface;
+    PatternTile tile{dib.info, dib.bits, nullptr, 0};
+    if (auto image = decode_counted(pb, dib, MAX_PATTERN_PIXELS)) {
+        tile.surface = owned_surface(*image);
+        tile.pixels = static_cast<uint64_t>(image->width) * static_cast<uint64_t>(image->height);
+    }
+    uint64_t kept = tile.pixels;
+    for (const PatternTile& t : pb.pattern_tiles) kept += t.pixels;
+    while (!pb.pattern_tiles.empty() &&
+           (pb.pattern_tiles.size() >= MAX_PATTERN_TILES || kept > MAX_PATTERN_PIXELS)) {
+        kept -= pb.pattern_tiles.front().pixels;
+        if (pb.pattern_tiles.front().surface) cairo_surface_destroy(pb.pattern_tiles.front().surface);
+        pb.pattern_tiles.erase(pb.pattern_tiles.begin());
+    }
+    pb.pattern_tiles.push_back(tile);
+    return tile.surface;
+}
+
 }  // namespace
+
+void release_pattern_tiles(Playback& pb) {
+    for (const PatternTile& t : pb.pattern_tiles)
+        if (t.surface) cairo_surface_destroy(t.surface);
+    pb.pattern_tiles.clear();
+}
 
 int64_t dib_header_width(const DibBytes& dib) {
     RecordView v{dib.info, dib.info_size};
@@ -113,13 +157,12 @@ bool set_brush_source(Playback& pb, const MetaBrush& brush) {
         case BS_NULL: return false;
         case BS_HATCHED:
             return set_surface_source(cr, hatch_tile(brush.hatch, brush.color, pb.state.bk_color,
-                                                     pb.state.bk_mode == BK_OPAQUE));
+                                                     pb.state.bk_mode == BK_OPAQUE), true);
         case BS_PATTERN:
         case BS_DIBPATTERN:
         case BS_DIBPATTERNPT:
-            if (auto image = decode_counted(pb, brush.pattern, MAX_PATTERN_PIXELS)) {
-                if (set_surface_source(cr, owned_surface(*image))) return true;
-            }
+            if (set_surface_source(cr, pattern_tile(pb, brush.pattern), false)) return true;
+            if (pb.stopped) return false;
             cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
             return true;
         default: {
@@ -157,6 +200,9 @@ void draw_dib(Playback& pb, const DibBytes& dib, double dx, double dy, double dw
     Affine a = then(s, m);
     auto inv = inverse(a);
     if (!inv) return;
+    PointD c[4] = {apply(a, x0, y0), apply(a, x1, y0), apply(a, x1, y1), apply(a, x0, y1)};
+    for (PointD& p : c) p = clamp_point(p);
+    if (!afford_bitmap_draw(pb, c) || !afford_path_copy(pb)) return;
 
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(image->pixels.data()), CAIRO_FORMAT_ARGB32, image->width,
@@ -175,13 +221,11 @@ void draw_dib(Playback& pb, const DibBytes& dib, double dx, double dy, double dw
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     cairo_set_source(cr, pattern);
     cairo_new_path(cr);
-    PointD c[4] = {apply(a, x0, y0), apply(a, x1, y0), apply(a, x1, y1), apply(a, x0, y1)};
     for (int i = 0; i < 4; ++i) {
-        PointD p = clamp_point(c[i]);
         if (i == 0)
-            cairo_move_to(cr, p.x, p.y);
+            cairo_move_to(cr, c[i].x, c[i].y);
         else
-            cairo_line_to(cr, p.x, p.y);
+            cairo_line_to(cr, c[i].x, c[i].y);
     }
     cairo_close_path(cr);
     cairo_fill(cr);

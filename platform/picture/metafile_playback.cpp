@@ -1,6 +1,7 @@
 // The playback context: its set-up, the save stack, the object table and clipping. Runs on the
 // thread that renders the picture; nothing here is shared.
 #include "platform/picture/metafile_playback.h"
+#include "platform/text/font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,8 @@ void end_playback(Playback& pb) {
     if (pb.path) cairo_path_destroy(pb.path);
     pb.path = nullptr;
     cairo_new_path(pb.cr);
+    cairo_set_source_rgb(pb.cr, 0, 0, 0);
+    release_pattern_tiles(pb);
 }
 
 bool current_matrix(const Playback& pb, Affine& out) {
@@ -79,7 +82,7 @@ MetaBrush stock_brush(uint32_t n, bool& ok) {
 MetaFont stock_font() {
     MetaFont f;
     f.height = -12;
-    f.face = "DejaVu Sans";
+    f.face = FONT_FAMILY;
     return f;
 }
 
@@ -116,17 +119,25 @@ void put_object(Playback& pb, size_t index, const MetaObject& object) {
 }
 
 void add_object(Playback& pb, const MetaObject& object) {
-    for (MetaObject& slot : pb.objects) {
-        if (slot.kind == ObjectKind::EMPTY) {
-            slot = object;
-            return;
-        }
+    auto& freed = pb.freed_slots;
+    while (!freed.empty() && pb.objects[freed.top()].kind != ObjectKind::EMPTY) freed.pop();
+    while (pb.fresh_slot < pb.objects.size() && pb.objects[pb.fresh_slot].kind != ObjectKind::EMPTY)
+        ++pb.fresh_slot;
+    if (!freed.empty() && freed.top() < pb.fresh_slot) {
+        pb.objects[freed.top()] = object;
+        freed.pop();
+    } else if (pb.fresh_slot < pb.objects.size()) {
+        pb.objects[pb.fresh_slot++] = object;
+    } else if (pb.objects.size() < MAX_OBJECTS) {
+        pb.objects.push_back(object);
+        pb.fresh_slot = pb.objects.size();
     }
-    if (pb.objects.size() < MAX_OBJECTS) pb.objects.push_back(object);
 }
 
 void delete_object(Playback& pb, size_t index) {
-    if (index < pb.objects.size()) pb.objects[index] = MetaObject{};
+    if (index >= pb.objects.size() || pb.objects[index].kind == ObjectKind::EMPTY) return;
+    pb.objects[index] = MetaObject{};
+    if (index < pb.fresh_slot) pb.freed_slots.push(index);
 }
 
 namespace {
@@ -160,7 +171,7 @@ void add_logical_rect(Playback& pb, const Affine& m, double l, double t, double 
 
 void intersect_clip_rect(Playback& pb, double l, double t, double r, double b) {
     Affine m;
-    if (!current_matrix(pb, m)) return;
+    if (!current_matrix(pb, m) || !afford_path_copy(pb) || !afford_clip(pb, 4)) return;
     keeping_recorded_path(pb, [&] {
         add_logical_rect(pb, m, l, t, r, b);
         cairo_set_fill_rule(pb.cr, CAIRO_FILL_RULE_WINDING);
@@ -170,7 +181,7 @@ void intersect_clip_rect(Playback& pb, double l, double t, double r, double b) {
 
 void exclude_clip_rect(Playback& pb, double l, double t, double r, double b) {
     Affine m;
-    if (!current_matrix(pb, m)) return;
+    if (!current_matrix(pb, m) || !afford_path_copy(pb) || !afford_clip(pb, 8)) return;
     keeping_recorded_path(pb, [&] {
         const double* c = pb.target_clip;
         cairo_rectangle(pb.cr, c[0], c[1], c[2] - c[0], c[3] - c[1]);
@@ -181,6 +192,8 @@ void exclude_clip_rect(Playback& pb, double l, double t, double r, double b) {
 }
 
 void reset_clip(Playback& pb) {
+    if (!afford_path_copy(pb)) return;
+    pb.state.clip_edges = 0;
     keeping_recorded_path(pb, [&] {
         cairo_reset_clip(pb.cr);
         const double* c = pb.target_clip;
@@ -190,6 +203,7 @@ void reset_clip(Playback& pb) {
 }
 
 void intersect_clip_device_rects(Playback& pb, const std::vector<double>& ltrb) {
+    if (!afford_path_copy(pb) || !afford_clip(pb, static_cast<double>(ltrb.size()))) return;
     keeping_recorded_path(pb, [&] {
         for (size_t i = 0; i + 3 < ltrb.size(); i += 4) {
             double l = std::min(ltrb[i], ltrb[i + 2]), r = std::max(ltrb[i], ltrb[i + 2]);
@@ -203,7 +217,7 @@ void intersect_clip_device_rects(Playback& pb, const std::vector<double>& ltrb) 
 }
 
 void clip_to_path(Playback& pb) {
-    if (!pb.path || pb.recording_path) return;
+    if (!pb.path || pb.recording_path || !afford_clip(pb, pb.path_shape.edges)) return;
     cairo_new_path(pb.cr);
     cairo_append_path(pb.cr, pb.path);
     cairo_set_fill_rule(pb.cr, pb.state.fill_mode == FILL_WINDING ? CAIRO_FILL_RULE_WINDING

@@ -8,12 +8,16 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
+#include <queue>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/picture/dib.h"
 #include "platform/picture/picture.h"
 #include "platform/picture/metafile_transform.h"
+#include "platform/picture/metafile_work.h"
 
 namespace platform {
 
@@ -85,9 +89,22 @@ struct DcState {
     int32_t fill_mode = FILL_ALTERNATE;
     bool arc_clockwise = false;
     PointD position;  // logical
+    double clip_edges = 0;  // of the clip paths in effect, which every paint goes through
+};
+
+// A decoded pattern brush, kept while the playback runs.
+struct PatternTile {
+    const uint8_t* info = nullptr;  // where the brush's bitmap lies in the metafile's bytes
+    const uint8_t* bits = nullptr;
+    cairo_surface_t* surface = nullptr;  // null when the bitmap does not decode
+    uint64_t pixels = 0;
 };
 
 inline constexpr size_t MAX_OBJECTS = 65536;
+inline constexpr size_t MAX_PATTERN_TILES = 16;
+// Pattern brushes are small tiles; a larger one is drawn as a grey of no consequence. The tiles
+// kept together stay within the same count.
+inline constexpr uint64_t MAX_PATTERN_PIXELS = 4096ull * 4096ull;
 inline constexpr size_t MAX_SAVE_DEPTH = 1024;
 inline constexpr uint64_t MAX_RECORDS = 4'000'000;
 // All bitmaps decoded during one playback together: a file cannot make every record decode
@@ -103,10 +120,21 @@ struct Playback {
     DcState state;
     std::vector<DcState> saved;
     std::vector<MetaObject> objects;
+    // WMF's lowest free slot in constant or logarithmic time: slots from fresh_slot on have not
+    // been filled yet; every slot below it that was freed is in freed_slots (which may also hold
+    // slots filled again since, skipped when met).
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> freed_slots;
+    size_t fresh_slot = 0;
     bool recording_path = false;  // between BeginPath and EndPath
     cairo_path_t* path = nullptr; // the last closed path bracket, in target pixels
     uint64_t pixels_left = PLAYBACK_PIXEL_BUDGET;
     double stroke_length = 0;     // target pixels of outline in the shape being built
+    double work_left = WORK_BUDGET;
+    bool stopped = false;         // the budget is spent: no further record is played
+    ShapeWork shape;              // of the shape being built, or of the path bracket recording
+    ShapeWork path_shape;         // of the last closed path bracket
+    std::vector<PatternTile> pattern_tiles;  // oldest first
+    std::set<std::string> font_faces_used;   // face and style, as afford_font_face keys them
 };
 
 void begin_playback(Playback& pb, cairo_t* cr);
@@ -184,5 +212,6 @@ int64_t dib_header_width(const DibBytes& dib);
 
 // Sets the current brush as cairo's source; false for a null brush.
 bool set_brush_source(Playback& pb, const MetaBrush& brush);
+void release_pattern_tiles(Playback& pb);
 
 }  // namespace platform

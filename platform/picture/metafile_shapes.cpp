@@ -16,36 +16,43 @@ struct Builder {
     Playback& pb;
     Affine m;
     PointD last{};
-    bool started = false;
+    PointD first{};  // of the figure, for the edge that closes it
 
     void move(double x, double y) {
         PointD p = clamp_point(apply(m, x, y));
         cairo_move_to(pb.cr, p.x, p.y);
-        last = p;
-        started = true;
+        note_point(pb, p);
+        last = first = p;
     }
     void line(double x, double y) {
         PointD p = clamp_point(apply(m, x, y));
         if (!cairo_has_current_point(pb.cr)) {
             cairo_move_to(pb.cr, p.x, p.y);
+            note_point(pb, p);
+            first = p;
         } else {
             pb.stroke_length += std::hypot(p.x - last.x, p.y - last.y);
+            note_edge(pb, last, p);
             cairo_line_to(pb.cr, p.x, p.y);
         }
         last = p;
-        started = true;
     }
     void curve(PointD a, PointD b, PointD c) {
         PointD p1 = clamp_point(apply(m, a.x, a.y));
         PointD p2 = clamp_point(apply(m, b.x, b.y));
         PointD p3 = clamp_point(apply(m, c.x, c.y));
-        if (!cairo_has_current_point(pb.cr)) cairo_move_to(pb.cr, p1.x, p1.y);
+        if (!cairo_has_current_point(pb.cr)) cairo_move_to(pb.cr, p1.x, p1.y), last = first = p1;
+        note_curve(pb, last, p1, p2, p3);
         pb.stroke_length += std::hypot(p1.x - last.x, p1.y - last.y) +
                             std::hypot(p2.x - p1.x, p2.y - p1.y) + std::hypot(p3.x - p2.x, p3.y - p2.y);
         cairo_curve_to(pb.cr, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
         last = p3;
     }
-    void close() { cairo_close_path(pb.cr); }
+    void close() {
+        note_edge(pb, last, first);
+        cairo_close_path(pb.cr);
+        last = first;
+    }
 
     // An arc of the ellipse centred on (cx, cy) from parametric angle a over sweep, as cubic
     // Béziers of at most a quarter turn each; joined to the figure by a line when connect.
@@ -78,6 +85,7 @@ bool start(Playback& pb, Affine& m) {
     if (!pb.recording_path) {
         cairo_new_path(pb.cr);
         pb.stroke_length = 0;
+        pb.shape = ShapeWork{};
     }
     return true;
 }
@@ -86,12 +94,16 @@ void set_color(cairo_t* cr, uint32_t c) {
     cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
 }
 
+double pen_width_px(const Playback& pb, const Affine& m) {
+    double scale = std::sqrt(std::fabs(determinant(m)));
+    return std::clamp(pb.state.pen.width * scale, 1.0, 100000.0);
+}
+
 bool set_pen(Playback& pb, const Affine& m) {
     const MetaPen& pen = pb.state.pen;
     uint32_t type = pen.style & 0x0F;
     if (type == PS_NULL) return false;
-    double scale = std::sqrt(std::fabs(determinant(m)));
-    double width = std::clamp(pen.width * scale, 1.0, 100000.0);
+    double width = pen_width_px(pb, m);
     cairo_t* cr = pb.cr;
     set_color(cr, pen.color);
     cairo_set_line_width(cr, width);
@@ -136,6 +148,12 @@ bool set_pen(Playback& pb, const Affine& m) {
 void finish(Playback& pb, const Affine& m, bool fill, bool stroke) {
     if (pb.recording_path) return;
     cairo_t* cr = pb.cr;
+    fill = fill && pb.state.brush.style != BS_NULL;
+    stroke = stroke && (pb.state.pen.style & 0x0F) != PS_NULL;
+    if (!afford_shape(pb, fill, stroke, pen_width_px(pb, m), pb.state.pen.style)) {
+        cairo_new_path(cr);
+        return;
+    }
     cairo_set_fill_rule(cr, pb.state.fill_mode == FILL_WINDING ? CAIRO_FILL_RULE_WINDING
                                                                : CAIRO_FILL_RULE_EVEN_ODD);
     if (fill && set_brush_source(pb, pb.state.brush)) cairo_fill_preserve(cr);
@@ -341,7 +359,7 @@ void angle_arc(Playback& pb, double cx, double cy, double radius, double start_d
 
 void set_pixel(Playback& pb, double x, double y, uint32_t color) {
     Affine m;
-    if (!current_matrix(pb, m) || pb.recording_path) return;
+    if (!current_matrix(pb, m) || pb.recording_path || !afford_pixel(pb)) return;
     PointD p = clamp_point(apply(m, x, y));
     cairo_new_path(pb.cr);
     cairo_rectangle(pb.cr, std::floor(p.x), std::floor(p.y), 1, 1);
@@ -366,12 +384,14 @@ void begin_path(Playback& pb) {
     pb.path = nullptr;
     pb.recording_path = true;
     pb.stroke_length = 0;
+    pb.shape = ShapeWork{};
     cairo_new_path(pb.cr);
 }
 
 void end_path(Playback& pb) {
     if (!pb.recording_path) return;
     pb.recording_path = false;
+    pb.path_shape = pb.shape;
     pb.path = cairo_copy_path(pb.cr);
     if (pb.path && pb.path->status != CAIRO_STATUS_SUCCESS) {
         cairo_path_destroy(pb.path);
@@ -397,6 +417,7 @@ void fill_path(Playback& pb, bool fill, bool stroke) {
     if (current_matrix(pb, m)) {
         cairo_new_path(pb.cr);
         cairo_append_path(pb.cr, pb.path);
+        pb.shape = pb.path_shape;
         finish(pb, m, fill, stroke);
     }
     cairo_path_destroy(pb.path);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/picture/metafile_playback.h"
+#include "platform/text/font.h"
 
 namespace platform {
 
@@ -95,6 +96,109 @@ std::string utf8_of(const std::vector<uint32_t>& code_points) {
     return s;
 }
 
+namespace {
+
+// The opaque rectangle is filled and the clipping one clips what follows, inside the caller's
+// cairo_save.
+void apply_text_rectangle(Playback& pb, const Affine& m, uint32_t options, const double* rect) {
+    cairo_t* cr = pb.cr;
+    if (rect && (options & ETO_OPAQUE)) {
+        add_rect(cr, m, rect);
+        set_color(cr, pb.state.bk_color);
+        cairo_fill(cr);
+    }
+    if (rect && (options & ETO_CLIPPED)) {
+        add_rect(cr, m, rect);
+        cairo_clip(cr);
+    }
+}
+
+// Selects the record's font at its size in target pixels; 0 when the size is not drawable.
+double select_font(Playback& pb, const Affine& m) {
+    cairo_t* cr = pb.cr;
+    const MetaFont& f = pb.state.font;
+    std::string family = f.face.empty() ? std::string(FONT_FAMILY) : f.face;
+    const bool bold = f.weight >= 600;
+    if (!afford_font_face(pb, family, f.italic, bold)) return 0;
+    cairo_select_font_face(cr, family.c_str(),
+                           f.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    // A positive height is the whole cell, ascent and descent; a negative one the em alone.
+    cairo_set_font_size(cr, 100);
+    cairo_font_extents_t unit;
+    cairo_font_extents(cr, &unit);
+    double cell_per_em = unit.ascent + unit.descent > 0 ? (unit.ascent + unit.descent) / 100 : 1.2;
+    double em = f.height < 0 ? -f.height : f.height > 0 ? f.height / cell_per_em : 12;
+    double em_px = em * std::hypot(m.xy, m.yy);
+    const double limit = 4.0 * (pb.target_clip[2] - pb.target_clip[0] + pb.target_clip[3] - pb.target_clip[1]) + 64;
+    if (!std::isfinite(em_px) || em_px < 0.05 || em_px > std::min(limit, 20000.0)) return 0;
+    return em_px;
+}
+
+struct TextRun {
+    std::vector<std::string> glyphs;  // UTF-8, one code point each; empty for control characters
+    std::vector<double> advance;      // target pixels
+    double total = 0;
+};
+
+// The glyphs and their advances: the record's own where it gives them, the font's otherwise.
+TextRun lay_out(cairo_t* cr, const std::vector<uint32_t>& text, const std::vector<double>& dx,
+                double scale_x) {
+    TextRun run;
+    run.glyphs.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+        run.glyphs.push_back(c < 0x20 ? std::string() : utf8_of_one(c));
+        double a;
+        if (i < dx.size()) {
+            a = dx[i] * scale_x;
+        } else {
+            cairo_text_extents_t te;
+            cairo_text_extents(cr, run.glyphs.back().c_str(), &te);
+            a = te.x_advance;
+        }
+        if (!std::isfinite(a)) a = 0;
+        run.advance.push_back(a);
+        run.total += a;
+    }
+    return run;
+}
+
+// Draws the run from `start` along the baseline, in the run's own rotated frame: background
+// cell, glyphs, underline and strike-out.
+void paint_run(Playback& pb, const TextRun& run, double start, double baseline,
+               const cairo_font_extents_t& fe, double em_px) {
+    cairo_t* cr = pb.cr;
+    const DcState& st = pb.state;
+    const double left = std::min(start, start + run.total), width = std::fabs(run.total);
+    if (st.bk_mode == BK_OPAQUE) {
+        cairo_rectangle(cr, left, baseline - fe.ascent, width, fe.ascent + fe.descent);
+        set_color(cr, st.bk_color);
+        cairo_fill(cr);
+    }
+    set_color(cr, st.text_color);
+    double pen = start;
+    for (size_t i = 0; i < run.glyphs.size(); ++i) {
+        if (!run.glyphs[i].empty()) {
+            cairo_move_to(cr, pen, baseline);
+            cairo_show_text(cr, run.glyphs[i].c_str());
+        }
+        pen += run.advance[i];
+    }
+    double thickness = std::max(1.0, em_px / 14);
+    if (st.font.underline) {
+        cairo_rectangle(cr, left, baseline + fe.descent * 0.35, width, thickness);
+        cairo_fill(cr);
+    }
+    if (st.font.strikeout) {
+        cairo_rectangle(cr, left, baseline - fe.ascent * 0.3, width, thickness);
+        cairo_fill(cr);
+    }
+}
+
+}  // namespace
+
 void draw_text(Playback& pb, double x, double y, const std::vector<uint32_t>& text,
                const std::vector<double>& dx, uint32_t options, const double* rect) {
     Affine m;
@@ -106,63 +210,21 @@ void draw_text(Playback& pb, double x, double y, const std::vector<uint32_t>& te
 
     cairo_save(cr);
     cairo_new_path(cr);
-    if (rect && (options & ETO_OPAQUE)) {
-        add_rect(cr, m, rect);
-        set_color(cr, st.bk_color);
-        cairo_fill(cr);
-    }
-    if (rect && (options & ETO_CLIPPED)) {
-        add_rect(cr, m, rect);
-        cairo_clip(cr);
-    }
-
-    const MetaFont& f = st.font;
-    double scale_x = std::hypot(m.xx, m.yx), scale_y = std::hypot(m.xy, m.yy);
-    std::string family = f.face.empty() ? std::string("DejaVu Sans") : f.face;
-    cairo_select_font_face(cr, family.c_str(),
-                           f.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           f.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    // A positive height is the whole cell, ascent and descent; a negative one the em alone.
-    cairo_set_font_size(cr, 100);
-    cairo_font_extents_t unit;
-    cairo_font_extents(cr, &unit);
-    double cell_per_em = unit.ascent + unit.descent > 0 ? (unit.ascent + unit.descent) / 100 : 1.2;
-    double em = f.height < 0 ? -f.height : f.height > 0 ? f.height / cell_per_em : 12;
-    double em_px = em * scale_y;
-    const double limit = 4.0 * (pb.target_clip[2] - pb.target_clip[0] + pb.target_clip[3] - pb.target_clip[1]) + 64;
-    if (!std::isfinite(em_px) || em_px < 0.05 || em_px > std::min(limit, 20000.0)) {
+    apply_text_rectangle(pb, m, options, rect);
+    double em_px = select_font(pb, m);
+    if (em_px == 0 || !afford_text(pb, text.size(), em_px)) {
         cairo_restore(cr);
         return;
     }
     cairo_set_font_size(cr, em_px);
     cairo_font_extents_t fe;
     cairo_font_extents(cr, &fe);
-
-    std::vector<std::string> glyphs;
-    std::vector<double> advance;
-    glyphs.reserve(text.size());
-    double total = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
-        glyphs.push_back(c < 0x20 ? std::string() : utf8_of_one(c));
-        double a;
-        if (i < dx.size()) {
-            a = dx[i] * scale_x;
-        } else {
-            cairo_text_extents_t te;
-            cairo_text_extents(cr, glyphs.back().c_str(), &te);
-            a = te.x_advance;
-        }
-        if (!std::isfinite(a)) a = 0;
-        advance.push_back(a);
-        total += a;
-    }
+    TextRun run = lay_out(cr, text, dx, std::hypot(m.xx, m.yx));
 
     double start = 0;
     switch (st.text_align & 6) {
-        case TA_RIGHT: start = -total; break;
-        case TA_CENTER: start = -total / 2; break;
+        case TA_RIGHT: start = -run.total; break;
+        case TA_CENTER: start = -run.total / 2; break;
         default: break;
     }
     double baseline = 0;
@@ -172,35 +234,10 @@ void draw_text(Playback& pb, double x, double y, const std::vector<uint32_t>& te
         default: baseline = fe.ascent; break;
     }
     PointD p = clamp_point(apply(m, x, y));
-    double angle = f.escapement / 10.0 * std::numbers::pi / 180;
+    double angle = st.font.escapement / 10.0 * std::numbers::pi / 180;
     cairo_translate(cr, p.x, p.y);
     cairo_rotate(cr, -angle);
-    if (st.bk_mode == BK_OPAQUE) {
-        cairo_rectangle(cr, std::min(start, start + total), baseline - fe.ascent, std::fabs(total),
-                        fe.ascent + fe.descent);
-        set_color(cr, st.bk_color);
-        cairo_fill(cr);
-    }
-    set_color(cr, st.text_color);
-    double pen = start;
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        if (!glyphs[i].empty()) {
-            cairo_move_to(cr, pen, baseline);
-            cairo_show_text(cr, glyphs[i].c_str());
-        }
-        pen += advance[i];
-    }
-    double thickness = std::max(1.0, em_px / 14);
-    if (f.underline) {
-        cairo_rectangle(cr, std::min(start, start + total), baseline + fe.descent * 0.35,
-                        std::fabs(total), thickness);
-        cairo_fill(cr);
-    }
-    if (f.strikeout) {
-        cairo_rectangle(cr, std::min(start, start + total), baseline - fe.ascent * 0.3,
-                        std::fabs(total), thickness);
-        cairo_fill(cr);
-    }
+    paint_run(pb, run, start, baseline, fe, em_px);
     cairo_restore(cr);
     cairo_new_path(cr);
 
@@ -208,7 +245,7 @@ void draw_text(Playback& pb, double x, double y, const std::vector<uint32_t>& te
         Affine linear = m;
         linear.x0 = linear.y0 = 0;
         if (auto inv = inverse(linear)) {
-            PointD d = apply(*inv, total * std::cos(-angle), total * std::sin(-angle));
+            PointD d = apply(*inv, run.total * std::cos(-angle), run.total * std::sin(-angle));
             pb.state.position = {x + d.x, y + d.y};
         }
     }

@@ -1,4 +1,7 @@
-// Telling the formats apart by their first bytes, and the picture object's natural size.
+// Telling the formats apart by their first bytes, the picture object's natural size, and the
+// cancel flag of the decode running on this thread.
+//
+// Threads: any; the cancel flag in use is the calling thread's own (thread_local).
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -7,6 +10,8 @@
 
 namespace platform {
 namespace {
+
+thread_local const CancelFlag* cancel_in_use = nullptr;
 
 constexpr int64_t HIMETRIC_PER_INCH = 2540;
 constexpr int64_t PIXELS_PER_INCH = 96;
@@ -19,9 +24,19 @@ int32_t pixels_to_himetric(int32_t pixels) {
 PicturePtr raster_picture(std::optional<RasterImage> image) {
     if (!image) return nullptr;
     PicturePtr picture(new Picture);
-    picture->kind = PictureKind::raster;
+    picture->kind = PictureKind::RASTER;
     picture->pixel_size = {image->width, image->height};
     picture->image = std::move(*image);
+    return picture;
+}
+
+PicturePtr placed_picture(std::optional<PlacedDib> dib) {
+    if (!dib) return nullptr;
+    PicturePtr picture(new Picture);
+    picture->kind = PictureKind::RASTER;
+    picture->pixel_size = dib->size;
+    picture->image = std::move(dib->image);
+    picture->image_offset = dib->offset;
     return picture;
 }
 
@@ -30,7 +45,7 @@ bool starts_with(const uint8_t* data, size_t size, const char* text, size_t leng
 }
 
 PicturePtr decode_any(const uint8_t* data, size_t size) {
-    if (starts_with(data, size, "BM", 2)) return raster_picture(decode_bmp_file(data, size));
+    if (starts_with(data, size, "BM", 2)) return placed_picture(decode_bmp_file(data, size));
     if (data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0)
         return raster_picture(decode_icon_file(data, size));
     if (looks_like_png(data, size)) return raster_picture(decode_png(data, size));
@@ -47,7 +62,7 @@ PicturePtr decode_any(const uint8_t* data, size_t size) {
         const std::optional<Size> size_px = probe_jpeg(data, size);
         if (!size_px) return nullptr;
         PicturePtr picture(new Picture);
-        picture->kind = PictureKind::jpeg;
+        picture->kind = PictureKind::JPEG;
         picture->pixel_size = *size_px;
         picture->jpeg_bytes.assign(data, data + size);
         return picture;
@@ -56,7 +71,7 @@ PicturePtr decode_any(const uint8_t* data, size_t size) {
         MetafilePtr metafile = decode_metafile(data, size);
         if (!metafile) return nullptr;
         PicturePtr picture(new Picture);
-        picture->kind = PictureKind::metafile;
+        picture->kind = PictureKind::METAFILE;
         picture->metafile = std::move(metafile);
         return picture;
     }
@@ -64,6 +79,18 @@ PicturePtr decode_any(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+CancelScope::CancelScope(const CancelFlag* flag) : previous(cancel_in_use) {
+    cancel_in_use = flag;
+}
+
+CancelScope::~CancelScope() {
+    cancel_in_use = previous;
+}
+
+bool decode_cancelled() {
+    return cancel_in_use != nullptr && cancel_in_use->load(std::memory_order_relaxed);
+}
 
 void PictureDeleter::operator()(Picture* picture) const {
     delete picture;
@@ -75,11 +102,14 @@ bool any_translucent(const std::vector<uint32_t>& pixels) {
     return false;
 }
 
-PicturePtr decode_picture(const uint8_t* data, size_t size) {
+PicturePtr decode_picture(const uint8_t* data, size_t size, const CancelFlag* cancel) {
     if (data == nullptr || size < 4) return nullptr;
+    const CancelScope scope(cancel);
     // A picture whose pixels cannot be held is one this program cannot read.
     try {
-        return decode_any(data, size);
+        PicturePtr picture = decode_any(data, size);
+        if (decode_cancelled()) return nullptr;
+        return picture;
     } catch (const std::bad_alloc&) {
         return nullptr;
     } catch (const std::length_error&) {
@@ -88,7 +118,7 @@ PicturePtr decode_picture(const uint8_t* data, size_t size) {
 }
 
 Size picture_size_himetric(const Picture& picture) {
-    if (picture.kind == PictureKind::metafile) return metafile_size_himetric(*picture.metafile);
+    if (picture.kind == PictureKind::METAFILE) return metafile_size_himetric(*picture.metafile);
     return {pixels_to_himetric(picture.pixel_size.width), pixels_to_himetric(picture.pixel_size.height)};
 }
 

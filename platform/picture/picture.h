@@ -5,9 +5,11 @@
 // whose pixels exceed MAX_PICTURE_PIXELS before allocating them.
 //
 // Threads: any thread may decode and render; a picture is not shared between threads. The
-// target surface is the caller's to guard.
+// target surface is the caller's to guard. A cancel flag may be set from any thread while a
+// decode runs on another.
 #pragma once
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -23,8 +25,13 @@ struct PictureDeleter {
 };
 using PicturePtr = std::unique_ptr<Picture, PictureDeleter>;
 
-// Null when the bytes are no picture this decoder can read, or too large.
-PicturePtr decode_picture(const uint8_t* data, size_t size);
+// Set by another thread to make a decode on this one give up soon: the decode then answers as
+// for bytes it cannot read. The long loops of every decoder check it.
+using CancelFlag = std::atomic<bool>;
+
+// Null when the bytes are no picture this decoder can read, or too large, or when `cancel` was
+// set meanwhile.
+PicturePtr decode_picture(const uint8_t* data, size_t size, const CancelFlag* cancel = nullptr);
 
 // The natural size in HIMETRIC units (hundredths of a millimetre); raster pictures at 96 pixels
 // per inch.
@@ -38,6 +45,14 @@ struct PictureSource {
     int32_t width = 0;
     int32_t height = 0;
 };
+
+// Does now what decoding left for drawing time, for drawing the source part into a target of
+// `target` pixels: a JPEG is decoded here, at the smallest DCT scale that still covers the
+// target. render_picture with a target of that size then only draws, so a caller can decode
+// before it takes a lock and hold the lock only to draw. False when the picture cannot be drawn
+// (its data does not decode, it costs more than the decoder allows, or `cancel` was set).
+bool prepare_picture(Picture& picture, Size target, const PictureSource& source,
+                     const CancelFlag* cancel = nullptr);
 
 // Draws the source part stretched to fill the target rectangle (logical coordinates; right and
 // bottom excluded), within the surface's drawable area. Transparent parts leave the surface as

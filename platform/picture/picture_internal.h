@@ -10,30 +10,34 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/picture/dib.h"
 #include "platform/picture/metafile.h"
 #include "platform/picture/picture.h"
 #include "platform/picture/raster_image.h"
 
 namespace platform {
 
-enum class PictureKind { raster, jpeg, metafile };
+enum class PictureKind { RASTER, JPEG, METAFILE };
 
 struct Picture {
-    PictureKind kind = PictureKind::raster;
+    PictureKind kind = PictureKind::RASTER;
     Size pixel_size;  // raster and JPEG: the full-resolution size in pixels
     // Raster: the pixels, placed at image_offset within pixel_size. Only a GIF frame smaller than
-    // its logical screen leaves part of the picture uncovered (and so transparent).
+    // its logical screen, and an RLE bitmap that paints part of itself, leave part of the picture
+    // uncovered (and so transparent).
+    // JPEG: empty until prepare_picture has decoded it; then the whole picture at a DCT scale.
     RasterImage image;
     Point image_offset;
-    // JPEG pictures are decoded when drawn, at the smallest DCT scale that still covers the
-    // target, so a large photograph drawn small costs a fraction of a full decode.
+    // JPEG pictures are decoded for a target (prepare_picture, or else render_picture), at the
+    // smallest DCT scale that still covers it, so a large photograph drawn small costs a fraction
+    // of a full decode.
     std::vector<uint8_t> jpeg_bytes;
     MetafilePtr metafile;
 };
 
 // Each decoder returns nullopt for anything it cannot read whole (an RLE bitmap may end early and
 // keep what it painted), or over MAX_PICTURE_PIXELS.
-std::optional<RasterImage> decode_bmp_file(const uint8_t* data, size_t size);
+std::optional<PlacedDib> decode_bmp_file(const uint8_t* data, size_t size);
 std::optional<RasterImage> decode_icon_file(const uint8_t* data, size_t size);
 std::optional<RasterImage> decode_png(const uint8_t* data, size_t size);
 struct GifPicture {
@@ -49,6 +53,18 @@ std::optional<Size> probe_jpeg(const uint8_t* data, size_t size);
 std::optional<RasterImage> decode_jpeg(const uint8_t* data, size_t size, int scale_eighths);
 
 bool looks_like_png(const uint8_t* data, size_t size);
+
+// Whether the flag that the caller of decode_picture or prepare_picture gave has been set; the
+// decoders' long loops check it and give up. False on a thread that is not decoding for them.
+bool decode_cancelled();
+// Makes `flag` the one decode_cancelled reads on this thread while it lives.
+struct CancelScope {
+    explicit CancelScope(const CancelFlag* flag);
+    ~CancelScope();
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+    const CancelFlag* previous;
+};
 
 // Whether width x height pixels may be allocated.
 inline bool pixels_within_limit(int64_t width, int64_t height) {

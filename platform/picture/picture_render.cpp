@@ -149,7 +149,7 @@ int jpeg_scale_for(const SourcePixels& src, const Rect& target) {
 }
 
 void render(const Picture& picture, Surface& surface, const Rect& target, const PictureSource& source) {
-    if (picture.kind == PictureKind::metafile) {
+    if (picture.kind == PictureKind::METAFILE) {
         if (picture.metafile) render_metafile(*picture.metafile, surface, target, source);
         return;
     }
@@ -174,7 +174,7 @@ void render(const Picture& picture, Surface& surface, const Rect& target, const 
 
     // Only where the picture's pixels land: a source part reaching outside them paints nothing
     // there. JPEG pictures cover their whole size; a raster image may cover part of it.
-    const bool raster = picture.kind == PictureKind::raster;
+    const bool raster = picture.kind == PictureKind::RASTER;
     const Point offset = raster ? picture.image_offset : Point{};
     const Size covered = raster ? Size{picture.image.width, picture.image.height} : pixels;
     const double tw = static_cast<double>(device.right) - device.left;
@@ -196,15 +196,47 @@ void render(const Picture& picture, Surface& surface, const Rect& target, const 
                    device, area);
         return;
     }
-    const std::optional<RasterImage> image =
-        decode_jpeg(picture.jpeg_bytes.data(), picture.jpeg_bytes.size(), jpeg_scale_for(src, device));
-    if (!image) return;
+    std::optional<RasterImage> decoded_now;
+    const RasterImage* image = &picture.image;
+    if (image->pixels.empty()) {
+        decoded_now = decode_jpeg(picture.jpeg_bytes.data(), picture.jpeg_bytes.size(),
+                                  jpeg_scale_for(src, device));
+        if (!decoded_now) return;
+        image = &*decoded_now;
+    }
     const double kx = static_cast<double>(image->width) / pixels.width;
     const double ky = static_cast<double>(image->height) / pixels.height;
     draw_image(*image, {src.x0 * kx, src.x1 * kx, src.y0 * ky, src.y1 * ky}, surface, device, area);
 }
 
+bool prepare(Picture& picture, Size target, const PictureSource& source) {
+    if (picture.kind != PictureKind::JPEG) return true;
+    const Size himetric = picture_size_himetric(picture);
+    if (himetric.width <= 0 || himetric.height <= 0 || target.width <= 0 || target.height <= 0)
+        return false;
+    const SourcePixels src = source_pixels(source, himetric, picture.pixel_size);
+    if (src.x0 == src.x1 || src.y0 == src.y1) return false;
+    const int scale = jpeg_scale_for(src, {0, 0, target.width, target.height});
+    std::optional<RasterImage> image =
+        decode_jpeg(picture.jpeg_bytes.data(), picture.jpeg_bytes.size(), scale);
+    if (!image || decode_cancelled()) return false;
+    picture.image = std::move(*image);
+    return true;
+}
+
 }  // namespace
+
+bool prepare_picture(Picture& picture, Size target, const PictureSource& source,
+                     const CancelFlag* cancel) {
+    const CancelScope scope(cancel);
+    try {
+        return prepare(picture, target, source);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
 
 void render_picture(const Picture& picture, Surface& surface, const Rect& target,
                     const PictureSource& source) {

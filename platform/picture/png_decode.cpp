@@ -2,6 +2,7 @@
 // read_png_pixels, and everything that must outlive a jump lives in the PngRead record, so no
 // C++ object is skipped over. A stream that ends or fails before its last row is refused, and so
 // is one too short to hold its rows even at deflate's best ratio, before anything is allocated.
+// A cancelled decode gives up between rows.
 #include <png.h>
 
 #include <cstring>
@@ -70,9 +71,11 @@ bool read_png_pixels(PngRead& r) {
     r.image.height = static_cast<int32_t>(height);
     if (!try_assign(r.image.pixels, size_t{width} * height)) png_error(png, "out of memory");
     for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < height; ++y)
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (decode_cancelled()) png_error(png, "cancelled");
             png_read_row(png, reinterpret_cast<png_bytep>(r.image.pixels.data() + size_t{y} * width),
                          nullptr);
+        }
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }

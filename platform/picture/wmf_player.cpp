@@ -41,7 +41,6 @@ struct Params {
     double p(uint64_t i) const { return r.i16(6 + 2 * i); }
     uint16_t u(uint64_t i) const { return r.u16(6 + 2 * i); }
     uint32_t u32(uint64_t i) const { return r.u32(6 + 2 * i); }
-    uint64_t words() const { return (r.size - 6) / 2; }
 };
 
 bool read_points(const Params& q, uint64_t first_word, uint64_t count, std::vector<PointD>& out) {
@@ -160,27 +159,67 @@ MetaFont read_font(const Params& q) {
     return f;
 }
 
-void play_record(Playback& pb, const Params& q) {
-    DcState& st = pb.state;
-    PageSetup& page = st.page;
+// Lines, curves, closed shapes, pixels and pattern fills. False when the record is not one of these.
+bool play_shape_record(Playback& pb, const Params& q) {
     switch (q.function) {
-        case META_SETBKCOLOR:
-            if (q.has(2)) st.bk_color = q.u32(0) & 0xFFFFFF;
+        case META_MOVETO:
+            if (q.has(2)) move_to(pb, q.p(1), q.p(0));
             break;
-        case META_SETTEXTCOLOR:
-            if (q.has(2)) st.text_color = q.u32(0) & 0xFFFFFF;
+        case META_LINETO:
+            if (q.has(2)) line_to(pb, q.p(1), q.p(0));
             break;
-        case META_SETBKMODE:
-            if (q.has(1)) st.bk_mode = q.u(0);
+        case META_ARC: case META_PIE: case META_CHORD:
+            if (q.has(8)) {
+                ArcKind kind = q.function == META_ARC ? ArcKind::ARC
+                               : q.function == META_PIE ? ArcKind::PIE
+                                                        : ArcKind::CHORD;
+                arc(pb, kind, q.p(7), q.p(6), q.p(5), q.p(4), {q.p(3), q.p(2)}, {q.p(1), q.p(0)});
+            }
             break;
+        case META_ELLIPSE:
+            if (q.has(4)) ellipse(pb, q.p(3), q.p(2), q.p(1), q.p(0));
+            break;
+        case META_RECTANGLE:
+            if (q.has(4)) rectangle(pb, q.p(3), q.p(2), q.p(1), q.p(0));
+            break;
+        case META_ROUNDRECT:
+            if (q.has(6)) round_rect(pb, q.p(5), q.p(4), q.p(3), q.p(2), q.p(1), q.p(0));
+            break;
+        case META_PATBLT:
+            if (q.has(6)) blit_without_source(pb, q.u32(0), q.p(5), q.p(4), q.p(3), q.p(2));
+            break;
+        case META_SETPIXEL:
+            if (q.has(4)) set_pixel(pb, q.p(3), q.p(2), q.u32(0) & 0xFFFFFF);
+            break;
+        case META_POLYGON:
+        case META_POLYLINE: {
+            std::vector<PointD> pts;
+            if (q.has(1) && read_points(q, 1, q.u(0), pts))
+                polyline(pb, pts, q.function == META_POLYGON, false);
+            break;
+        }
+        case META_POLYPOLYGON: {
+            if (!q.has(1)) break;
+            uint64_t polys = q.u(0);
+            if (!q.has(1 + polys)) break;
+            std::vector<uint32_t> counts(polys);
+            uint64_t total = 0;
+            for (uint64_t i = 0; i < polys; ++i) total += counts[i] = q.u(1 + i);
+            std::vector<PointD> pts;
+            if (read_points(q, 1 + polys, total, pts)) poly_polyline(pb, pts, counts, true);
+            break;
+        }
+        default: return false;
+    }
+    return true;
+}
+
+// Map mode, window and viewport. False when the record is not one of these.
+bool play_mapping_record(Playback& pb, const Params& q) {
+    PageSetup& page = pb.state.page;
+    switch (q.function) {
         case META_SETMAPMODE:
             if (q.has(1)) page.map_mode = q.u(0);
-            break;
-        case META_SETPOLYFILLMODE:
-            if (q.has(1)) st.fill_mode = q.u(0);
-            break;
-        case META_SETTEXTALIGN:
-            if (q.has(1)) st.text_align = q.u(0);
             break;
         case META_SETWINDOWORG:
             if (q.has(2)) page.window_org_y = q.p(0), page.window_org_x = q.p(1);
@@ -210,11 +249,29 @@ void play_record(Playback& pb, const Params& q) {
                     page.viewport_ext_x *= fx, page.viewport_ext_y *= fy;
             }
             break;
-        case META_MOVETO:
-            if (q.has(2)) move_to(pb, q.p(1), q.p(0));
+        default: return false;
+    }
+    return true;
+}
+
+// The drawing settings, clipping and the save stack. False when the record is not one of these.
+bool play_state_record(Playback& pb, const Params& q) {
+    DcState& st = pb.state;
+    switch (q.function) {
+        case META_SETBKCOLOR:
+            if (q.has(2)) st.bk_color = q.u32(0) & 0xFFFFFF;
             break;
-        case META_LINETO:
-            if (q.has(2)) line_to(pb, q.p(1), q.p(0));
+        case META_SETTEXTCOLOR:
+            if (q.has(2)) st.text_color = q.u32(0) & 0xFFFFFF;
+            break;
+        case META_SETBKMODE:
+            if (q.has(1)) st.bk_mode = q.u(0);
+            break;
+        case META_SETPOLYFILLMODE:
+            if (q.has(1)) st.fill_mode = q.u(0);
+            break;
+        case META_SETTEXTALIGN:
+            if (q.has(1)) st.text_align = q.u(0);
             break;
         case META_EXCLUDECLIPRECT:
             if (q.has(4)) exclude_clip_rect(pb, q.p(3), q.p(2), q.p(1), q.p(0));
@@ -222,53 +279,18 @@ void play_record(Playback& pb, const Params& q) {
         case META_INTERSECTCLIPRECT:
             if (q.has(4)) intersect_clip_rect(pb, q.p(3), q.p(2), q.p(1), q.p(0));
             break;
-        case META_ARC: case META_PIE: case META_CHORD:
-            if (q.has(8)) {
-                ArcKind kind = q.function == META_ARC ? ArcKind::ARC
-                               : q.function == META_PIE ? ArcKind::PIE
-                                                        : ArcKind::CHORD;
-                arc(pb, kind, q.p(7), q.p(6), q.p(5), q.p(4), {q.p(3), q.p(2)}, {q.p(1), q.p(0)});
-            }
-            break;
-        case META_ELLIPSE:
-            if (q.has(4)) ellipse(pb, q.p(3), q.p(2), q.p(1), q.p(0));
-            break;
-        case META_RECTANGLE:
-            if (q.has(4)) rectangle(pb, q.p(3), q.p(2), q.p(1), q.p(0));
-            break;
-        case META_ROUNDRECT:
-            if (q.has(6)) round_rect(pb, q.p(5), q.p(4), q.p(3), q.p(2), q.p(1), q.p(0));
-            break;
-        case META_PATBLT:
-            if (q.has(6)) blit_without_source(pb, q.u32(0), q.p(5), q.p(4), q.p(3), q.p(2));
-            break;
         case META_SAVEDC: save_dc(pb); break;
         case META_RESTOREDC:
             if (q.has(1)) restore_dc(pb, static_cast<int32_t>(q.p(0)));
             break;
-        case META_SETPIXEL:
-            if (q.has(4)) set_pixel(pb, q.p(3), q.p(2), q.u32(0) & 0xFFFFFF);
-            break;
-        case META_TEXTOUT: text_out(pb, q); break;
-        case META_EXTTEXTOUT: ext_text_out(pb, q); break;
-        case META_POLYGON:
-        case META_POLYLINE: {
-            std::vector<PointD> pts;
-            if (q.has(1) && read_points(q, 1, q.u(0), pts))
-                polyline(pb, pts, q.function == META_POLYGON, false);
-            break;
-        }
-        case META_POLYPOLYGON: {
-            if (!q.has(1)) break;
-            uint64_t polys = q.u(0);
-            if (!q.has(1 + polys)) break;
-            std::vector<uint32_t> counts(polys);
-            uint64_t total = 0;
-            for (uint64_t i = 0; i < polys; ++i) total += counts[i] = q.u(1 + i);
-            std::vector<PointD> pts;
-            if (read_points(q, 1 + polys, total, pts)) poly_polyline(pb, pts, counts, true);
-            break;
-        }
+        default: return false;
+    }
+    return true;
+}
+
+// Objects, each created in the lowest free slot of the table. False when the record is not one of these.
+bool play_object_record(Playback& pb, const Params& q) {
+    switch (q.function) {
         case META_SELECTOBJECT:
             if (q.has(1)) select_object(pb, q.u(0));
             break;
@@ -325,12 +347,28 @@ void play_record(Playback& pb, const Params& q) {
             add_object(pb, o);
             break;
         }
+        default: return false;
+    }
+    return true;
+}
+
+// Bitmaps and text. False when the record is not one of these.
+bool play_bitmap_and_text_record(Playback& pb, const Params& q) {
+    switch (q.function) {
+        case META_TEXTOUT: text_out(pb, q); break;
+        case META_EXTTEXTOUT: ext_text_out(pb, q); break;
         case META_DIBBITBLT: dib_blit(pb, q, false); break;
         case META_DIBSTRETCHBLT: dib_blit(pb, q, true); break;
         case META_STRETCHDIB: stretch_dib(pb, q); break;
         case META_SETDIBTODEV: dib_to_device(pb, q); break;
-        default: break;
+        default: return false;
     }
+    return true;
+}
+
+void play_record(Playback& pb, const Params& q) {
+    play_shape_record(pb, q) || play_mapping_record(pb, q) || play_state_record(pb, q) ||
+        play_object_record(pb, q) || play_bitmap_and_text_record(pb, q);
 }
 
 }  // namespace
@@ -348,7 +386,7 @@ void play_wmf(Playback& pb, const WmfHeader& header, const uint8_t* data, size_t
 
     RecordView all{data, size};
     uint64_t at = header.records_offset;
-    for (uint64_t n = 0; n < MAX_RECORDS && all.has(at, 6); ++n) {
+    for (uint64_t n = 0; n < MAX_RECORDS && !pb.stopped && all.has(at, 6); ++n) {
         uint64_t bytes = static_cast<uint64_t>(all.u32(at)) * 2;
         uint16_t function = all.u16(at + 4);
         if (bytes < 6 || !all.has(at, bytes) || function == META_EOF) break;

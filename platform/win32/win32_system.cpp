@@ -10,10 +10,9 @@ namespace platform::win32 {
 
 int32_t win32_system_metric(Metric metric) {
     switch (metric) {
-        case Metric::caption_height: return GetSystemMetrics(SM_CYCAPTION);
-        case Metric::dialog_frame_width: return GetSystemMetrics(SM_CXDLGFRAME);
-        case Metric::dialog_frame_height: return GetSystemMetrics(SM_CYDLGFRAME);
-        case Metric::double_click_ms: return static_cast<int32_t>(GetDoubleClickTime());
+        case Metric::CAPTION_HEIGHT: return GetSystemMetrics(SM_CYCAPTION);
+        case Metric::DIALOG_FRAME_WIDTH: return GetSystemMetrics(SM_CXDLGFRAME);
+        case Metric::DIALOG_FRAME_HEIGHT: return GetSystemMetrics(SM_CYDLGFRAME);
     }
     return 0;
 }

@@ -70,8 +70,7 @@ bool win32_register_class(const WindowClass& window_class) {
     const std::wstring name = class_name_of(window_class.name);
     WNDCLASSEXW description{};
     description.cbSize = sizeof description;
-    description.style = (window_class.double_clicks ? CS_DBLCLKS : 0u) |
-                        (window_class.save_bits ? CS_SAVEBITS : 0u);
+    description.style = window_class.double_clicks ? CS_DBLCLKS : 0u;
     description.lpfnWndProc = native_procedure;
     description.cbWndExtra = sizeof(LONG_PTR);
     description.hInstance = GetModuleHandleW(nullptr);
@@ -99,7 +98,7 @@ WindowHandle win32_create_window(const WindowCreation& c) {
     }
     const std::wstring name = class_name_of(c.class_name);
     const std::wstring title = wide_of_latin1(c.title);
-    const DWORD style = c.style == WindowStyle::titled ? TITLED_STYLE : UNTITLED_STYLE;
+    const DWORD style = c.style == WindowStyle::TITLED ? TITLED_STYLE : UNTITLED_STYLE;
     HWND hwnd = CreateWindowExW(0, name.c_str(), title.c_str(), style, c.left, c.top,
                                 c.outer_width, c.outer_height, nullptr, nullptr,
                                 GetModuleHandleW(nullptr),

@@ -2,6 +2,16 @@
 // wait on the connection and the wake-up descriptor), painting entries, metrics, the message box,
 // the file dialogs and printing. The pieces live in the other x11_*.cpp files.
 //
+// Implements: every entry of the table. Windows with our own frame and caption or none
+// (x11_window), keys as Latin-1 bytes and virtual keys, buttons, wheels and double clicks
+// (x11_events, x11_keymap), painting through MIT-SHM or XPutImage (x11_paint), the system menu
+// with Alt+Space and F10 (x11_system_menu), the message box (x11_message_box), file dialogs
+// through the desktop portal or zenity (x11_dialogs, x11_portal), printing through CUPS
+// (x11_print). X errors of the calls that can fail are trapped and reported (trap_errors).
+// Does not yet: text input beyond Latin-1 (no input method), screens of other visuals than
+// TrueColor at full speed (they are painted pixel by pixel), resizing or maximising a window
+// (the runtime's windows have a fixed size).
+//
 // Threads: get_message, painting and the default procedure run on the window's own thread;
 // show_error_box, the dialogs, invalidate and send_message on any thread.
 #include "platform/last_error.h"
@@ -87,7 +97,7 @@ void x11_paint_from(WindowHandle window, const Surface& source, Point source_cor
 
 void x11_end_paint(WindowHandle window) {
     X11Window* w = x11_window_of(window);
-    if (w) XFlush(w->thread->display);
+    if (w) send_painted(*w);
 }
 
 int32_t x11_metric(Metric metric) { return frame_metric(metric); }
@@ -116,32 +126,32 @@ unsigned long window_id(WindowHandle window) {
 
 extern const Backend X11_BACKEND;
 const Backend X11_BACKEND{
-    "x11",
-    x11::x11_register_class,
-    x11::x11_create_window,
-    core_set_window_data,
-    core_window_data,
-    core_append_system_menu,
-    x11::x11_show_window,
-    x11::x11_update_window,
-    x11::x11_get_message,
-    translate,
-    dispatch,
-    x11::x11_default_procedure,
-    x11::x11_post_quit,
-    send_to_window,
-    x11::x11_invalidate,
-    x11::x11_begin_paint,
-    x11::x11_paint_from,
-    x11::x11_end_paint,
-    x11::x11_metric,
-    x11::x11_show_error_box,
-    core_last_error_text,
-    x11::x11_choose_file_to_open,
-    x11::x11_choose_file_to_save,
-    x11::x11_default_printer,
-    x11::x11_choose_printer,
-    x11::x11_print_page,
+    .name = "x11",
+    .register_class = x11::x11_register_class,
+    .create_window = x11::x11_create_window,
+    .set_window_data = core_set_window_data,
+    .window_data = core_window_data,
+    .append_system_menu = core_append_system_menu,
+    .show_window = x11::x11_show_window,
+    .update_window = x11::x11_update_window,
+    .get_message = x11::x11_get_message,
+    .translate_message = translate,
+    .dispatch_message = dispatch,
+    .default_procedure = x11::x11_default_procedure,
+    .post_quit_message = x11::x11_post_quit,
+    .send_message = send_to_window,
+    .invalidate = x11::x11_invalidate,
+    .begin_paint = x11::x11_begin_paint,
+    .paint_from = x11::x11_paint_from,
+    .end_paint = x11::x11_end_paint,
+    .system_metric = x11::x11_metric,
+    .show_error_box = x11::x11_show_error_box,
+    .last_error_text = core_last_error_text,
+    .choose_file_to_open = x11::x11_choose_file_to_open,
+    .choose_file_to_save = x11::x11_choose_file_to_save,
+    .default_printer = x11::x11_default_printer,
+    .choose_printer = x11::x11_choose_printer,
+    .print_page = x11::x11_print_page,
 };
 
 }  // namespace platform

@@ -1,10 +1,11 @@
 // The X11 backend's connections: XInitThreads once per process, one connection per window
-// thread (opened by its first window, closed with its last), the error handler, and the text of
+// thread (opened by its first window, closed with its last), the error trap, and the text of
 // a failed XOpenDisplay.
 //
-// Threads: the thread-local X11Thread is touched only by its own thread. The error handler is
-// process-wide but is called on the thread whose connection received the error, so the trap it
-// writes to is thread-local too.
+// Threads: the thread-local X11Thread is touched only by its own thread. Xlib has one error
+// handler per process, and swapping it per call would race between window threads, so ours is
+// installed once; it is called on the thread whose connection received the error and serves
+// only that thread's trap (trap_errors). An error outside a trap goes on to Xlib's own handler.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
@@ -23,17 +24,11 @@ namespace {
 thread_local std::unique_ptr<X11Thread> this_thread_connection;
 thread_local bool trapping = false;
 thread_local int trapped_code = 0;
+XErrorHandler xlib_handler = nullptr;  // set once, before any connection opens
 
 int on_x_error(Display* display, XErrorEvent* error) {
-    if (trapping) {
-        if (trapped_code == 0) trapped_code = error->error_code;
-        return 0;
-    }
-    // An unexpected error is reported and survived: the default handler would end the process.
-    char text[256] = {};
-    XGetErrorText(display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "X error: %s (request %d.%d)\n", text, error->request_code,
-                 error->minor_code);
+    if (!trapping) return xlib_handler ? xlib_handler(display, error) : 0;
+    if (trapped_code == 0) trapped_code = error->error_code;
     return 0;
 }
 
@@ -57,7 +52,7 @@ void init_threads_once() {
     static std::once_flag once;
     std::call_once(once, [] {
         XInitThreads();
-        XSetErrorHandler(on_x_error);
+        xlib_handler = XSetErrorHandler(on_x_error);
     });
 }
 
@@ -92,7 +87,6 @@ X11Thread* thread_connection() {
     const char* no_shm = std::getenv("LUMIVAR_X11_NO_SHM");
     const bool shm_refused = no_shm && no_shm[0] == '1';
     t->shm_available = !shm_refused && XShmQueryVersion(display, &major, &minor, &pixmaps);
-    if (t->shm_available) t->shm_completion_event = XShmGetEventBase(display) + ShmCompletion;
     this_thread_connection = std::move(t);
     return this_thread_connection.get();
 }
@@ -105,6 +99,12 @@ void close_thread_connection() {
 
 X11Window* x11_window_of(NativeWindow* window) {
     return window ? static_cast<X11Window*>(window->backend_state) : nullptr;
+}
+
+std::string x_error_text(Display* display, int code) {
+    char text[256] = {};
+    XGetErrorText(display, code, text, sizeof text);
+    return text;
 }
 
 int trap_errors(Display* display, void (*f)(void*), void* argument) {

@@ -10,15 +10,21 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/backend.h"
 #include "platform/frame_metrics.h"
 
 namespace platform::x11 {
+
+// Repaints asked for by another thread wait until it has drawn nothing for this long: a whole
+// redraw from the application thread is then copied and sent once, after it.
+inline constexpr std::chrono::microseconds PAINT_SETTLE{8000};
 
 // A second press counts as a double click within a square of this side around the first.
 inline constexpr int32_t DOUBLE_CLICK_SQUARE = 4;
@@ -41,7 +47,6 @@ struct X11Thread {
     Display* display = nullptr;
     Atoms atoms;
     bool shm_available = false;
-    int shm_completion_event = 0;
     int windows = 0;  // windows of this thread still alive; the connection closes at zero
     std::map<Window, X11Window*> by_id;
 };
@@ -52,6 +57,7 @@ struct PaintBuffer {
     XShmSegmentInfo shm{};
     bool uses_shm = false;
     bool direct = false;  // the visual stores pixels exactly as a surface does: rows are copied
+    Rect unsent;          // copied into the image by paint_surface, not yet sent to the server
 };
 
 struct LastPress {
@@ -79,7 +85,7 @@ struct X11Window {
 };
 
 inline constexpr int32_t frame_of(WindowStyle style) {
-    return style == WindowStyle::untitled ? DIALOG_FRAME : 0;
+    return style == WindowStyle::UNTITLED ? DIALOG_FRAME : 0;
 }
 
 // x11_connection.cpp
@@ -89,13 +95,23 @@ X11Thread* current_thread_connection();  // without opening one
 void close_thread_connection();
 X11Window* x11_window_of(NativeWindow* window);
 Display* open_display_or_fail();  // a new connection, or null with the last error set
-// Runs f with X errors trapped on this thread; answers the error code (0 for none).
+// Runs f with X errors trapped on this thread; answers the error code (0 for none). An X error
+// outside a trap is a fault of this backend: Xlib's own handler reports it and ends the process.
 int trap_errors(Display* display, void (*f)(void*), void* argument);
+template <typename F>
+int trap_errors(Display* display, F&& f) {
+    using Body = std::remove_reference_t<F>;
+    return trap_errors(display, [](void* body) { (*static_cast<Body*>(body))(); }, &f);
+}
+// The server's text for an error code.
+std::string x_error_text(Display* display, int code);
 
 // x11_paint.cpp
 void create_paint_buffer(X11Window& w);
 void free_paint_buffer(X11Window& w);
+// Copies surface pixels into the window's image; send_painted shows what was copied.
 void paint_surface(X11Window& w, const Surface& source, Point source_corner, const Rect& target);
+void send_painted(X11Window& w);
 void draw_own_frame(X11Window& w);
 // Shows a whole surface in an X window of its size (system menu, message box).
 void put_surface(Display* display, Window id, GC gc, const Surface& surface);

@@ -99,11 +99,24 @@ void run_box(Display* d, const std::string& text, const std::string& caption) {
     attributes.background_pixel = WhitePixel(d, screen);
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             StructureNotifyMask;
-    const Window id = XCreateWindow(d, RootWindow(d, screen), x, y,
-                                    static_cast<unsigned>(layout.size.width),
-                                    static_cast<unsigned>(layout.size.height), 0, CopyFromParent,
-                                    InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
-                                    &attributes);
+    Window id = 0;
+    GC gc = nullptr;
+    const int error = trap_errors(d, [&] {
+        id = XCreateWindow(d, RootWindow(d, screen), x, y, static_cast<unsigned>(layout.size.width),
+                           static_cast<unsigned>(layout.size.height), 0, CopyFromParent,
+                           InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+        gc = XCreateGC(d, id, 0, nullptr);
+    });
+    if (error != 0 || !id || !gc) {
+        // No box to wait on: the text is on stderr already (show_message_box).
+        std::fprintf(stderr, "The message box could not be created: %s\n",
+                     error != 0 ? x_error_text(d, error).c_str() : "no resources");
+        trap_errors(d, [&] {
+            if (gc) XFreeGC(d, gc);
+            if (id) XDestroyWindow(d, id);
+        });
+        return;
+    }
     XChangeProperty(d, id, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(caption.data()),
                     static_cast<int>(caption.size()));
@@ -127,7 +140,6 @@ void run_box(Display* d, const std::string& text, const std::string& caption) {
     }
     Atom delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(d, id, &delete_window, 1);
-    GC gc = XCreateGC(d, id, 0, nullptr);
     XMapRaised(d, id);
 
     bool pressed = false;

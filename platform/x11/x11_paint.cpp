@@ -5,6 +5,10 @@
 // are copied as they are; any other visual gets each pixel converted through XPutPixel, which is
 // correct but slow. Also draws the frame of untitled windows.
 //
+// A paint is two steps: paint_surface copies surface pixels into the XImage (its caller holds
+// the lock that guards the surface, and holds it no longer than the copy), send_painted puts what
+// was copied on the screen and waits for the server to have read it, with that lock released.
+//
 // Threads: runs on the window's own thread only.
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -151,8 +155,19 @@ void paint_surface(X11Window& w, const Surface& source, Point source_corner, con
                 XPutPixel(image, area.left + x, y, visual_pixel(w.visual, from[x]));
         }
     }
+    w.buffer.unsent = unite(w.buffer.unsent, area);
+}
+
+void send_painted(X11Window& w) {
+    XImage* image = w.buffer.image;
+    const Rect area = w.buffer.unsent;
+    w.buffer.unsent = Rect{};
     Display* d = w.thread->display;
-    const unsigned uw = static_cast<unsigned>(width);
+    if (!image || is_empty(area)) {
+        XFlush(d);
+        return;
+    }
+    const unsigned uw = static_cast<unsigned>(area.right - area.left);
     const unsigned uh = static_cast<unsigned>(area.bottom - area.top);
     if (w.buffer.uses_shm) {
         XShmPutImage(d, w.id, w.gc, image, area.left, area.top, area.left + w.frame,

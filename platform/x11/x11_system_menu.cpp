@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/messages.h"
@@ -143,11 +144,24 @@ void run_system_menu(X11Window& w) {
     attributes.background_pixel = WhitePixel(d, screen);
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | StructureNotifyMask;
-    const Window popup =
-        XCreateWindow(d, RootWindow(d, screen), at.x, at.y, static_cast<unsigned>(size.width),
-                      static_cast<unsigned>(size.height), 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
-    GC gc = XCreateGC(d, popup, 0, nullptr);
+    Window popup = 0;
+    GC gc = nullptr;
+    const int error = trap_errors(d, [&] {
+        popup = XCreateWindow(d, RootWindow(d, screen), at.x, at.y,
+                              static_cast<unsigned>(size.width), static_cast<unsigned>(size.height),
+                              0, CopyFromParent, InputOutput, CopyFromParent,
+                              CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+        gc = XCreateGC(d, popup, 0, nullptr);
+    });
+    if (error != 0 || !popup || !gc) {
+        std::fprintf(stderr, "The system menu could not be opened: %s\n",
+                     error != 0 ? x_error_text(d, error).c_str() : "no resources");
+        trap_errors(d, [&] {
+            if (gc) XFreeGC(d, gc);
+            if (popup) XDestroyWindow(d, popup);
+        });
+        return;
+    }
     XMapRaised(d, popup);
     XSync(d, False);
 

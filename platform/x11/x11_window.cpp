@@ -71,7 +71,7 @@ void set_hints(X11Thread& t, Window id, const WindowCreation& c, int width, int 
     }
     Atom protocols[] = {t.atoms.wm_delete_window};
     XSetWMProtocols(d, id, protocols, 1);
-    if (c.style == WindowStyle::untitled) {
+    if (c.style == WindowStyle::UNTITLED) {
         // Motif hints: flags = decorations given, decorations = none.
         long motif[5] = {2, 0, 0, 0, 0};
         XChangeProperty(d, id, t.atoms.motif_wm_hints, t.atoms.motif_wm_hints, 32,
@@ -198,14 +198,31 @@ WindowHandle x11_create_window(const WindowCreation& c) {
     attributes.background_pixel = BlackPixel(d, screen);
     attributes.event_mask = EVENT_MASK;
     attributes.bit_gravity = NorthWestGravity;
-    w->id = XCreateWindow(d, RootWindow(d, screen), c.left, c.top, static_cast<unsigned>(width),
-                          static_cast<unsigned>(height), 0, w->depth, InputOutput, w->visual,
-                          CWBackPixel | CWEventMask | CWBitGravity, &attributes);
-    set_titles(*t, w->id, c.title);
-    set_hints(*t, w->id, c, width, height);
-    w->gc = XCreateGC(d, w->id, 0, nullptr);
-    XSetGraphicsExposures(d, w->gc, False);
+    const int error = trap_errors(d, [&] {
+        w->id = XCreateWindow(d, RootWindow(d, screen), c.left, c.top,
+                              static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                              w->depth, InputOutput, w->visual,
+                              CWBackPixel | CWEventMask | CWBitGravity, &attributes);
+        set_titles(*t, w->id, c.title);
+        set_hints(*t, w->id, c, width, height);
+        w->gc = XCreateGC(d, w->id, 0, nullptr);
+        XSetGraphicsExposures(d, w->gc, False);
+    });
+    if (error != 0 || !w->id || !w->gc) {
+        // What was made goes again, under a trap of its own: the ids may name nothing.
+        trap_errors(d, [&] {
+            if (w->gc) XFreeGC(d, w->gc);
+            if (w->id) XDestroyWindow(d, w->id);
+        });
+        delete w;
+        set_last_error("The window could not be created: " +
+                       (error != 0 ? x_error_text(d, error) : std::string("no resources")) + ".");
+        // The native window stays with the thread's queue, which frees it when the thread ends.
+        if (t->windows == 0) close_thread_connection();
+        return nullptr;
+    }
     create_paint_buffer(*w);
+    native->paint_settle = PAINT_SETTLE;
     t->by_id[w->id] = w;
     ++t->windows;
     native->backend_state = w;

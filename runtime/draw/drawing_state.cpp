@@ -32,49 +32,53 @@ void set_background_color(ColorValue color) {
 }
 
 void set_fill_color(ColorValue color) {
-    platform::Surface* page = acquire_active_page();
+    WindowRecord& record = current_window_record();
+    platform::Surface* page = acquire_page_of(record);
     if (!page) return;
     page->state.brush_color = to_device_color(color);
-    release_window_lock();
+    release_page_of(record);
 }
 
 void fill_window_area() {
     WindowRecord& record = current_window_record();
-    if (platform::Surface* page = acquire_active_page()) {
+    if (platform::Surface* page = acquire_page_of(record)) {
         // The rectangle ends at width - 1 and height - 1, and as in every rectangle fill its
         // right and bottom edges are excluded: the last column and row stay as they were.
         platform::fill_rect(*page, {0, 0, record.width - 1, record.height - 1},
                             page->state.brush_color);
-        release_window_lock();
+        release_page_of(record);
     }
     const platform::Rect whole{0, 0, record.width, record.height};
-    refresh_window(&whole);
+    refresh_window_of(record, &whole);
 }
 
-void reset_viewport() {
-    on_all_pages(current_window_record(), [](platform::Surface& page) {
+namespace {
+void reset_viewport_of(WindowRecord& record) {
+    on_all_pages(record, [](platform::Surface& page) {
         page.state.clip.reset();
         page.state.viewport_origin = {0, 0};
         page.state.current_position = {0, 0};
     });
 }
+}  // namespace
+
+void reset_viewport() { reset_viewport_of(current_window_record()); }
 
 void reset_drawing_state() {
     WindowRecord& record = current_window_record();
-    reset_viewport();
+    reset_viewport_of(record);
     record.refresh_on_draw = true;
     for (int32_t i = 0; i < PALETTE_SIZE; ++i)
         DefaultPalette[i].store(DEFAULT_PALETTE_COLORS[i], std::memory_order_relaxed);
-    set_background_color(0);
+    record.background_color = 0;
+    const uint32_t black = to_device_color(0);
+    const uint32_t white = to_device_color(15);
     record.draw_color = 15;
-    if (acquire_active_page()) {
-        const uint32_t white = to_device_color(15);
-        for (platform::Surface& page : record.pages) {
-            page.state.brush_color = 0x00FFFFFF;  // the stock white brush
-            page.state.text_color = white;
-        }
-        release_window_lock();
-    }
+    on_all_pages(record, [&](platform::Surface& page) {
+        page.state.background_color = black;
+        page.state.brush_color = 0x00FFFFFF;  // the stock white brush
+        page.state.text_color = white;
+    });
     record.text_direction = 0;
     record.text_horizontal = 0;
     record.text_vertical = 2;

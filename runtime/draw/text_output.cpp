@@ -2,6 +2,7 @@
 #include "runtime/draw/text_output.h"
 
 #include <cstring>
+#include <lumivar/lumivar.h>
 
 #include "platform/text/text.h"
 #include "runtime/window/page_access.h"
@@ -23,17 +24,17 @@ uint32_t table_flag(const uint32_t (&table)[3], int32_t index) {
 void clear_window() {
     WindowRecord& record = current_window_record();
     const uint32_t color = to_device_color(record.background_color);
-    if (platform::Surface* page = acquire_active_page()) {
+    if (platform::Surface* page = acquire_page_of(record)) {
         const platform::Point origin = platform::device_to_logical(*page, {0, 0});
         // Filled without the clip region, which is put back afterwards.
         const std::optional<platform::Rect> clip = page->state.clip;
         page->state.clip.reset();
         platform::fill_rect(*page, {origin.x, origin.y, record.width, record.height}, color);
-        move_to(origin.x, origin.y);
+        page->state.current_position = origin;
         page->state.clip = clip;
-        release_window_lock();
+        release_page_of(record);
     }
-    refresh_window();
+    refresh_window_of(record);
 }
 
 void apply_text_alignment(WindowRecord& record) {
@@ -48,31 +49,33 @@ void apply_text_alignment(WindowRecord& record) {
 }
 
 void draw_text(int32_t x, int32_t y, const char* text) {
-    if (platform::Surface* page = acquire_active_page()) {
-        WindowRecord& record = current_window_record();
+    WindowRecord& record = current_window_record();
+    if (platform::Surface* page = acquire_page_of(record)) {
         if (record.text_align_pending) {
             record.text_align_pending = 0;
             apply_text_alignment(record);
         }
         platform::draw_text(*page, {x, y}, view_of(text));
-        release_window_lock();
+        release_page_of(record);
     }
-    refresh_window();
+    refresh_window_of(record);
 }
 
 int32_t text_width(const char* text) {
+    WindowRecord& record = current_window_record();
     int32_t width = 0;
-    if (acquire_active_page()) {
+    if (acquire_page_of(record)) {
         width = platform::measure_text(view_of(text)).width;
-        release_window_lock();
+        release_page_of(record);
     }
     return width;
 }
 
 void move_to(int32_t x, int32_t y) {
-    if (platform::Surface* page = acquire_active_page()) {
+    WindowRecord& record = current_window_record();
+    if (platform::Surface* page = acquire_page_of(record)) {
         page->state.current_position = {x, y};
-        release_window_lock();
+        release_page_of(record);
     }
 }
 

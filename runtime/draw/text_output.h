@@ -1,4 +1,4 @@
-// Clearing the window, text output and measurement, and the current position.
+// The text alignment that text output applies to the pages.
 //
 // Threads: the thread that draws. Each operation takes the window lock around its page work
 // and asks for a repaint after giving it back.
@@ -16,11 +16,6 @@ inline constexpr uint32_t HORIZONTAL_ALIGN_FLAGS[3] = {platform::TA_LEFT, platfo
 inline constexpr uint32_t VERTICAL_ALIGN_FLAGS[3] = {platform::TA_BOTTOM, platform::TA_BASELINE,
                                                      platform::TA_TOP};
 
-void clear_window();
-// Draws a NUL-terminated string (Latin-1) with its cell filled by the background colour.
-void draw_text(int32_t x, int32_t y, const char* text);
-int32_t text_width(const char* text);
-void move_to(int32_t x, int32_t y);
 // Sets the record's alignment on all four pages; the caller holds the window lock.
 void apply_text_alignment(WindowRecord& record);
 

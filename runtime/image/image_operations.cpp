@@ -1,5 +1,8 @@
-// Threads: see image_operations.h.
-#include "runtime/image/image_operations.h"
+// The image-buffer operations of <lumivar/lumivar.h>.
+//
+// Threads: the thread that draws; the page work runs under the window lock. The buffer itself
+// belongs to the caller and takes no lock.
+#include <lumivar/lumivar.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,6 +10,7 @@
 #include <limits>
 
 #include "runtime/window/page_access.h"
+#include "runtime/window/window_registry.h"
 
 namespace lumivar {
 namespace {
@@ -40,14 +44,17 @@ DevicePoint device_point(const platform::Surface& page, int32_t x, int32_t y) {
 }  // namespace
 
 uint32_t image_buffer_size(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (!acquire_active_page()) return 0;
+    WindowRecord& record = current_window_record();
+    if (!acquire_page_of(record)) return 0;
     const uint64_t bytes = size_for(span_of(left, right).length, span_of(top, bottom).length);
-    release_window_lock();
+    release_page_of(record);
     return static_cast<uint32_t>(bytes);
 }
 
 void capture_image(int32_t left, int32_t top, int32_t right, int32_t bottom, ImageBuffer* buffer) {
-    platform::Surface* page = acquire_active_page();
+    WindowRecord& record = current_window_record();
+    if (!buffer) return;
+    platform::Surface* page = acquire_page_of(record);
     if (!page) return;
     const Span xs = span_of(left, right);
     const Span ys = span_of(top, bottom);
@@ -81,14 +88,16 @@ void capture_image(int32_t left, int32_t top, int32_t right, int32_t bottom, Ima
         std::memcpy(out + before, platform::row(*page, static_cast<int32_t>(page_y)) + x0, inside);
         std::memset(out + before + inside, 0, row_bytes - before - inside);
     }
-    release_window_lock();
+    release_page_of(record);
 }
 
 void put_image(int32_t x, int32_t y, const ImageBuffer* buffer) {
+    WindowRecord& record = current_window_record();
+    if (!buffer) return;
+    platform::Surface* page = acquire_page_of(record);
+    if (!page) return;
     ImageBufferHeader header;
     std::memcpy(&header, buffer, sizeof header);
-    platform::Surface* page = acquire_active_page();
-    if (!page) return;
     // The pixels are always those at byte 24 of this buffer; the descriptor only says their shape.
     const bool shaped = header.width > 0 && header.height > 0 &&
                         int64_t{header.row_bytes} >= int64_t{header.width} * 4;
@@ -107,8 +116,8 @@ void put_image(int32_t x, int32_t y, const ImageBuffer* buffer) {
                         static_cast<size_t>(x1 - x0) * IMAGE_BYTES_PER_PIXEL);
         }
     }
-    release_window_lock();
-    refresh_window();
+    release_page_of(record);
+    refresh_window_of(record);
 }
 
 }  // namespace lumivar

@@ -1,13 +1,16 @@
 // Threads: see picture_file.h.
 #include "runtime/image/picture_file.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
+#include <lumivar/lumivar.h>
 #include <memory>
 #include <new>
 
 #include "runtime/window/page_access.h"
+#include "runtime/window/window_thread.h"
 #include "runtime/window/window_registry.h"
 
 namespace lumivar {
@@ -25,9 +28,16 @@ std::optional<std::string> ask_for_picture() {
     return platform::backend().choose_file_to_open(request);
 }
 
+// A side of the target, |to - from| + 1, in 64 bits: corners at the ends of the int32 range
+// give up to 2^32, which is then cut to what a rectangle from `from` can hold.
+int32_t side_length(int32_t from, int32_t to) {
+    const int64_t length = std::abs(int64_t{to} - from) + 1;
+    return static_cast<int32_t>(std::min<int64_t>({length, int64_t{INT32_MAX} - from, INT32_MAX}));
+}
+
 }  // namespace
 
-platform::PicturePtr load_picture(const std::string& file_name) {
+platform::PicturePtr load_picture(const std::string& file_name, const platform::CancelFlag* cancel) {
     // A folder opens too on some systems, with a size that means nothing.
     std::error_code error;
     if (!std::filesystem::is_regular_file(file_name, error)) return nullptr;
@@ -41,12 +51,12 @@ platform::PicturePtr load_picture(const std::string& file_name) {
     std::unique_ptr<uint8_t[]> contents(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
     if (!contents) {
         file.reset();
-        platform::backend().show_error_box(OUT_OF_MEMORY_MESSAGE, ERROR_CAPTION);
+        report_error(OUT_OF_MEMORY_MESSAGE);
         return nullptr;
     }
     if (std::fread(contents.get(), 1, size, file.get()) != size) return nullptr;
     file.reset();
-    return platform::decode_picture(contents.get(), size);
+    return platform::decode_picture(contents.get(), size, cancel);
 }
 
 void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t right,
@@ -59,20 +69,25 @@ void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t
         if (!chosen) return;
         name = *chosen;
     }
-    platform::PicturePtr picture = load_picture(name);
+    // The window drawn into may be closed while the picture decodes; then the decode stops.
+    // No window yet is no fault here: that is found, as ever, once there is a picture.
+    std::shared_ptr<std::atomic<bool>> closing;
+    if (WindowRecord* current = find_current_window_record()) closing = current->closing;
+    platform::PicturePtr picture = load_picture(name, closing.get());
     if (!picture) return;
+    const platform::Size natural = platform::picture_size_himetric(*picture);
+    const platform::PictureSource source{0, natural.height, natural.width, -natural.height};
+    const int32_t width = side_length(left, right);
+    const int32_t height = side_length(top, bottom);
+    if (!platform::prepare_picture(*picture, {width, height}, source, closing.get())) return;
 
     WindowRecord& record = current_window_record();
-    if (platform::Surface* page = acquire_active_page()) {
-        const platform::Size natural = platform::picture_size_himetric(*picture);
-        const int32_t width = std::abs(right - left) + 1;
-        const int32_t height = std::abs(bottom - top) + 1;
-        platform::render_picture(*picture, *page, {left, top, left + width, top + height},
-                                 {0, natural.height, natural.width, -natural.height});
-        release_window_lock();
+    if (platform::Surface* page = acquire_page_of(record)) {
+        platform::render_picture(*picture, *page, {left, top, left + width, top + height}, source);
+        release_page_of(record);
     }
     picture.reset();
-    if (record.active_page == record.visual_page) refresh_window();
+    if (record.active_page == record.visual_page) refresh_window_of(record);
 }
 
 }  // namespace lumivar

@@ -1,10 +1,10 @@
-// Drawing a picture file stretched into a rectangle of the active page.
+// Reading a picture file for draw_picture_file (<lumivar/lumivar.h>).
 //
 // Threads: the thread that draws (the application thread at start-up, the window thread in a
-// mouse handler). The file is read and decoded before the window lock is taken; the lock is
-// held only while the picture is drawn.
+// mouse handler). The file is read and decoded, for the size it is drawn at, before the window
+// lock is taken; the lock is held only while the picture is drawn. The decode gives up when the
+// window it draws into starts closing (WindowRecord::closing).
 #pragma once
-#include <cstdint>
 #include <string>
 
 #include "platform/picture/picture.h"
@@ -13,13 +13,10 @@ namespace lumivar {
 
 inline constexpr const char* OUT_OF_MEMORY_MESSAGE = "Insufficient memory to read image";
 
-// Draws the picture in `file_name` (or, for null, in a file the user picks) stretched to fill
-// the rectangle with inclusive corners (left, top) and (right, bottom). A missing, empty,
-// truncated or undecodable file draws nothing and says nothing.
-void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t right,
-                       int32_t bottom);
 // The picture in a file, read whole into memory and decoded by its content; null when there is
-// none. Only a file too large to hold in memory is reported, with OUT_OF_MEMORY_MESSAGE.
-platform::PicturePtr load_picture(const std::string& file_name);
+// none. Only a file too large to hold in memory is reported, with OUT_OF_MEMORY_MESSAGE. A
+// decode that sees `cancel` set gives up and the result is null.
+platform::PicturePtr load_picture(const std::string& file_name,
+                                  const platform::CancelFlag* cancel = nullptr);
 
 }  // namespace lumivar

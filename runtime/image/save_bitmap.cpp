@@ -1,9 +1,10 @@
 // Threads: see save_bitmap.h.
 #include "runtime/image/save_bitmap.h"
 
-#include <cstdio>
 #include <cstring>
+#include <span>
 
+#include "platform/file_replace.h"
 #include "runtime/window/window_registry.h"
 
 namespace lumivar {
@@ -87,12 +88,8 @@ std::optional<PackedDib> bitmap_to_dib(const platform::Surface* surface) {
 
 int32_t write_bmp_file(const PackedDib* dib, const std::string& file_name) {
     if (!dib) return BMP_NO_BLOCK;
-    std::FILE* file = std::fopen(file_name.c_str(), "wb");
-    if (!file) return BMP_CANNOT_CREATE;
-    if (dib->size() < DIB_HEADER_BYTES || get32(dib->data()) != DIB_HEADER_BYTES) {
-        std::fclose(file);
+    if (dib->size() < DIB_HEADER_BYTES || get32(dib->data()) != DIB_HEADER_BYTES)
         return BMP_BAD_HEADER;
-    }
     PackedDib block = *dib;
     uint8_t* header = block.data();
     const uint32_t image_bytes = dib_row_bytes(get16(header + 14), get32(header + 4)) *
@@ -100,17 +97,17 @@ int32_t write_bmp_file(const PackedDib* dib, const std::string& file_name) {
     put32(header + 20, image_bytes);
     const uint32_t table_bytes = dib_palette_bytes(header);
     const size_t body = size_t{DIB_HEADER_BYTES} + table_bytes + image_bytes;
-    if (block.size() < body) {
-        std::fclose(file);
-        return BMP_BAD_HEADER;
-    }
+    if (block.size() < body) return BMP_BAD_HEADER;
     uint8_t file_header[FILE_HEADER_BYTES] = {'B', 'M'};
     put32(file_header + 2, static_cast<uint32_t>(FILE_HEADER_BYTES + body));
     put32(file_header + 10, FILE_HEADER_BYTES + DIB_HEADER_BYTES + table_bytes);
-    std::fwrite(file_header, 1, FILE_HEADER_BYTES, file);
-    const size_t written = std::fwrite(block.data(), 1, body, file);
-    const bool closed = std::fclose(file) == 0;
-    return written > 0 && closed ? BMP_WRITTEN : BMP_CANNOT_CREATE;
+    // The old file is replaced only once the new one is whole on the disk, so a save that fails
+    // midway (a full disk, a size limit) leaves it as it was.
+    const std::span<const uint8_t> pieces[] = {{file_header, FILE_HEADER_BYTES},
+                                               {block.data(), body}};
+    return platform::replace_file(file_name, pieces) == platform::ReplaceResult::REPLACED
+               ? BMP_WRITTEN
+               : BMP_CANNOT_CREATE;
 }
 
 void save_window_as_bitmap(platform::WindowHandle window) {

@@ -1,7 +1,8 @@
 // Saving what a window shows as a 24-bit BMP file: the "Save image as..." command.
 //
 // Threads: runs on the window thread, inside the window procedure. The dialog runs before the
-// window lock is taken; the copy, the conversion and the file write run under it.
+// window lock is taken; the copy, the conversion and the file write run under it. The write
+// never opens anything but a regular file, so it cannot block on a FIFO or a device.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -20,8 +21,10 @@ using PackedDib = std::vector<uint8_t>;
 
 inline constexpr int32_t BMP_WRITTEN = 0;
 inline constexpr int32_t BMP_BLOCK_UNREACHABLE = 3;
+// The file cannot be created or replaced, or writing it failed (a short write included); an old
+// file of that name is left exactly as it was.
 inline constexpr int32_t BMP_CANNOT_CREATE = 4;
-inline constexpr int32_t BMP_BAD_HEADER = 5;  // the block's header is not 40 bytes: file left empty
+inline constexpr int32_t BMP_BAD_HEADER = 5;  // the block's header is not 40 bytes: nothing written
 inline constexpr int32_t BMP_NO_BLOCK = 20;
 
 void save_window_as_bitmap(platform::WindowHandle window);

@@ -1,10 +1,24 @@
 // Threads: see input.h.
 #include "runtime/window/input.h"
 
+#include <lumivar/lumivar.h>
+
 #include "platform/messages.h"
 #include "runtime/window/window_registry.h"
 
 namespace lumivar {
+
+// A program names mouse messages by the public numbers, the platform delivers its own.
+static_assert(WM_MOUSEMOVE == platform::WM_MOUSEMOVE && WM_LBUTTONDOWN == platform::WM_LBUTTONDOWN &&
+              WM_LBUTTONUP == platform::WM_LBUTTONUP && WM_LBUTTONDBLCLK == platform::WM_LBUTTONDBLCLK &&
+              WM_RBUTTONDOWN == platform::WM_RBUTTONDOWN && WM_RBUTTONUP == platform::WM_RBUTTONUP &&
+              WM_RBUTTONDBLCLK == platform::WM_RBUTTONDBLCLK &&
+              WM_MBUTTONDOWN == platform::WM_MBUTTONDOWN && WM_MBUTTONUP == platform::WM_MBUTTONUP &&
+              WM_MBUTTONDBLCLK == platform::WM_MBUTTONDBLCLK &&
+              WM_MOUSEWHEEL == platform::WM_MOUSEWHEEL && WM_XBUTTONDOWN == platform::WM_XBUTTONDOWN &&
+              WM_XBUTTONUP == platform::WM_XBUTTONUP && WM_XBUTTONDBLCLK == platform::WM_XBUTTONDBLCLK &&
+              WM_MOUSEHWHEEL == platform::WM_MOUSEHWHEEL &&
+              MOUSE_MESSAGE_COUNT == int32_t{platform::WM_MOUSEHWHEEL - platform::WM_MOUSEMOVE + 1});
 
 ExtendedKey extended_key_of(uint32_t virtual_key) {
     using namespace platform;

@@ -1,5 +1,6 @@
-// Keyboard and mouse input: typed bytes queued for read_key, mouse handlers run on the window
-// thread.
+// The window thread's side of keyboard and mouse input: typed bytes queued for read_key, mouse
+// handlers run. The program's side (key_available, read_key, set_mouse_handler) is public
+// (<lumivar/lumivar.h>).
 //
 // Threads: on_char, on_key_down and run_mouse_handler run on the window thread; key_available,
 // read_key and set_mouse_handler on the application thread (see key_queue.h for the queue).
@@ -7,35 +8,9 @@
 #include <cstdint>
 
 #include "platform/backend.h"
-#include "platform/messages.h"
 #include "runtime/window/window_record.h"
 
 namespace lumivar {
-
-// The mouse messages a handler can be installed for.
-using platform::WM_LBUTTONDBLCLK;
-using platform::WM_LBUTTONDOWN;
-using platform::WM_LBUTTONUP;
-using platform::WM_MBUTTONDBLCLK;
-using platform::WM_MBUTTONDOWN;
-using platform::WM_MBUTTONUP;
-using platform::WM_MOUSEHWHEEL;
-using platform::WM_MOUSEMOVE;
-using platform::WM_MOUSEWHEEL;
-using platform::WM_RBUTTONDBLCLK;
-using platform::WM_RBUTTONDOWN;
-using platform::WM_RBUTTONUP;
-using platform::WM_XBUTTONDBLCLK;
-using platform::WM_XBUTTONDOWN;
-using platform::WM_XBUTTONUP;
-
-bool key_available();
-// The next queued byte as a signed 8-bit value widened to 32 bits; waits while the queue is
-// empty. If the window is closed while it waits, the process ends by the no-window rule.
-int32_t read_key();
-// Installs (or, with null, removes) the handler for one of the 15 mouse messages
-// WM_MOUSEMOVE .. WM_MOUSEHWHEEL; any other message number is ignored.
-void set_mouse_handler(uint32_t mouse_message, MouseHandler handler);
 
 // Window-thread entry points of the window procedure.
 void on_char(platform::WindowHandle window, uintptr_t character, intptr_t lparam);

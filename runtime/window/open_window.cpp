@@ -5,11 +5,12 @@
 // thread's end (closing).
 // class_registered is touched by open_window only.
 #include <atomic>
+#include <memory>
+#include <string>
 
 #include "platform/messages.h"
 #include "platform/thread.h"
 #include "runtime/draw/drawing_state.h"
-#include "runtime/window/window.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"
 #include "runtime/window/window_registry.h"
@@ -24,12 +25,28 @@ void show_system_error() {
     b.show_error_box(b.last_error_text(), ERROR_CAPTION);
 }
 
+namespace {
+int32_t show_error_box_body(void* argument) {
+    const std::unique_ptr<std::string> text(static_cast<std::string*>(argument));
+    platform::backend().show_error_box(*text, ERROR_CAPTION);
+    return 0;
+}
+}  // namespace
+
+void report_error(const std::string& text) {
+    if (on_a_window_thread()) {
+        auto* copy = new std::string(text);
+        if (platform::start_thread(show_error_box_body, copy)) return;
+        delete copy;
+    }
+    platform::backend().show_error_box(text, ERROR_CAPTION);
+}
+
 bool register_window_class() {
     platform::WindowClass window_class;
     window_class.name = WINDOW_CLASS_NAME;
     window_class.procedure = window_procedure;
     window_class.double_clicks = true;
-    window_class.save_bits = true;
     if (platform::backend().register_class(window_class)) return true;
     show_system_error();
     return false;
@@ -80,8 +97,12 @@ void close_window(int32_t index) {
     platform::WindowHandle handle = window_handle_at(index);
     if (!handle) return;
     const std::shared_ptr<platform::ThreadHandle> thread = window_thread_at(index);
-    platform::backend().send_message(handle, platform::WM_DESTROY, 0, 0);
+    // A picture being decoded for the window, on its own thread or another, gives up now, so
+    // that WM_DESTROY is answered without waiting for it.
+    if (WindowRecord* record = window_record_of(handle)) record->closing->store(true);
+    // Out of the registry first: no lookup may hand out the record that WM_DESTROY frees.
     forget_window(index);
+    platform::backend().send_message(handle, platform::WM_DESTROY, 0, 0);
     // The loop ends on the quit message that WM_DESTROY posted; wait until the thread has freed
     // the record and let its window go, so that nothing of the window outlives this call (a
     // window closing itself from its own thread cannot wait for itself).

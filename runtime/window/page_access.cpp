@@ -9,23 +9,26 @@ platform::Surface* acquire_page_of(WindowRecord& record) {
     return &record.pages[static_cast<size_t>(record.active_page)];
 }
 
-platform::Surface* acquire_active_page() { return acquire_page_of(current_window_record()); }
+void release_page_of(WindowRecord& record) { platform::unlock(record.lock); }
 
-void release_window_lock() { platform::unlock(current_window_record().lock); }
-
-void refresh_window(const platform::Rect* rect) {
-    WindowRecord& record = current_window_record();
+void refresh_window_of(WindowRecord& record, const platform::Rect* rect) {
     platform::Rect device{};
     if (rect) {
         device = *rect;
-        if (platform::Surface* page = acquire_active_page()) {
+        if (platform::Surface* page = acquire_page_of(record)) {
             device = platform::logical_to_device_clamped(*page, *rect);
-            release_window_lock();
+            release_page_of(record);
         }
     }
     if (record.visual_page != record.active_page) return;
     if (rect && !record.refresh_on_draw) return;
     platform::backend().invalidate(record.window_handle, rect ? &device : nullptr);
 }
+
+platform::Surface* acquire_active_page() { return acquire_page_of(current_window_record()); }
+
+void release_window_lock() { release_page_of(current_window_record()); }
+
+void refresh_window(const platform::Rect* rect) { refresh_window_of(current_window_record(), rect); }
 
 }  // namespace lumivar

@@ -1,19 +1,20 @@
-// Window indices, page and mouse-kind counts, the lock timeout and the fatal no-window text.
+// The page count, the lock timeout, the fatal no-window text and the system-menu commands. The
+// window indices are public (<lumivar/lumivar.h>).
 #pragma once
 #include <cstdint>
+#include <lumivar/lumivar.h>
 
 namespace lumivar {
 
-inline constexpr int32_t WINDOW_CURRENT = -1;
-inline constexpr int32_t WINDOW_ALL = -2;
-inline constexpr int32_t WINDOW_NONE = -3;
 inline constexpr int32_t PAGE_COUNT = 4;
-inline constexpr int32_t MOUSE_MESSAGE_COUNT = 15;
 inline constexpr uint32_t LOCK_TIMEOUT_MS = 5000;
 
 inline constexpr const char* NO_WINDOW_MESSAGE =
     "Drawing operation was attempted when there was no current window.";
 inline constexpr const char* ERROR_CAPTION = "Error";
+// open_window's answer to a size whose frame does not fit in 32 bits or whose pages do not fit
+// in memory.
+inline constexpr const char* WINDOW_TOO_LARGE_MESSAGE = "The window is too large to open.";
 
 // System-menu commands.
 inline constexpr uint32_t CMD_PRINT_2IN = 1;

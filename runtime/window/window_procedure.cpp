@@ -1,7 +1,8 @@
 // The window procedure and its handlers for painting, destruction and close requests.
 //
-// Threads: runs on the window thread. on_paint takes the window lock without a time limit, so
-// the screen never shows a half-drawn page; on_destroy takes it with LOCK_TIMEOUT_MS.
+// Threads: runs on the window thread. on_paint takes the window lock without a time limit while
+// it takes the page's pixels, so the screen never shows a half-drawn page, and shows them after
+// releasing it; on_destroy takes it with LOCK_TIMEOUT_MS.
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,7 +10,6 @@
 #include "runtime/image/print_window.h"
 #include "runtime/image/save_bitmap.h"
 #include "runtime/window/input.h"
-#include "runtime/window/window.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"
 #include "runtime/window/window_registry.h"
@@ -31,13 +31,15 @@ void on_paint(platform::WindowHandle window) {
     // The pixels under the area's corner, whatever the page's viewport origin: converting the
     // corner to the page's logical coordinates and copying from there reaches the same pixels.
     if (!page.pixels.empty()) b.paint_from(window, page, {area.left, area.top}, area);
-    b.end_paint(window);
+    // The pixels have been taken; showing them waits for the display, which drawing need not.
     platform::unlock(record->lock);
+    b.end_paint(window);
 }
 
 void on_destroy(platform::WindowHandle window) {
     WindowRecord* record = record_of(window);
     if (!record) return;
+    record->closing->store(true);
     // From here on no mouse handler starts: whoever closes the window may free what the
     // handlers use as soon as close_window returns, while messages are still queued.
     for (auto& handler : record->mouse_handlers) handler.store(nullptr, std::memory_order_release);

@@ -11,10 +11,14 @@
 //   this system the two never draw at once (handlers are installed after the first redraw).
 // - mouse_handlers are single atomic values: written by the application, read by the window thread.
 // - key_queue and key_event are shared with a waiting read_key (key_queue.h).
+// - closing is an atomic flag, shared with whoever decodes a picture for the window: set by
+//   close_window before it asks the window thread to destroy the window, and by the window
+//   thread when it destroys it; the decode gives up when it sees it set.
 #pragma once
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <lumivar/messages.h>
 #include <memory>
 #include <string>
 
@@ -27,8 +31,6 @@
 #include "runtime/window/window_constants.h"
 
 namespace lumivar {
-
-using MouseHandler = void (*)(int32_t x, int32_t y);
 
 struct WindowRecord {
     int32_t width = 0;
@@ -49,6 +51,7 @@ struct WindowRecord {
     std::atomic<bool> close_exits{false};
     ColorValue draw_color = 15;
     ColorValue background_color = 0;
+    std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<platform::Event> key_event;
     std::shared_ptr<platform::Event> ready_event;
     int32_t text_align_pending = 0;

@@ -6,11 +6,11 @@
 // and the current index; it is held only for the lookup itself.
 #pragma once
 #include <cstdint>
+#include <lumivar/lumivar.h>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/thread.h"
-#include "runtime/window/window.h"
 #include "runtime/window/window_record.h"
 
 namespace lumivar {

@@ -1,15 +1,23 @@
 // The body of a window thread: creates the window and its pages, signals ready_event, runs the
 // message loop, and frees the record when the loop ends.
 //
+// What may hold this thread up, and for how long, is listed in window_thread_waits.md.
+//
 // Threads: runs on the window thread. Until ready_event is signalled it alone touches the
-// record; the pages are created under the window lock.
+// record, so the pages are made without the window lock.
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+
 #include "platform/messages.h"
-#include "runtime/window/window.h"
+#include "platform/thread.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"
 
 namespace lumivar {
 namespace {
+
+thread_local bool serving_a_window = false;
 
 void append_menu_entries(platform::WindowHandle window) {
     const platform::Backend& b = platform::backend();
@@ -21,28 +29,78 @@ void append_menu_entries(platform::WindowHandle window) {
     b.append_system_menu(window, {true, 0, ""});
 }
 
+// Four pages of the window's client size, all black; false when memory cannot hold them.
+bool make_pages(WindowRecord& record) {
+    try {
+        for (platform::Surface& page : record.pages)
+            page = platform::make_surface(record.width, record.height);
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+        // More pixels than an allocation can even count.
+    }
+    for (platform::Surface& page : record.pages) page = platform::Surface{};
+    return false;
+}
+
+int32_t free_when_unlocked(void* argument) {
+    auto* record = static_cast<WindowRecord*>(argument);
+    platform::lock_forever(record->lock);
+    platform::unlock(record->lock);
+    delete record;
+    return 0;
+}
+
+// The record goes once no other thread holds its lock. on_destroy waits for the lock only
+// LOCK_TIMEOUT_MS; a thread still inside an operation on this window after that (a mouse
+// handler of another window drawing here, say) keeps the record until it lets go, and a thread
+// of its own frees it then, so that closing is not held up. Should that thread not start, the
+// record is left: a leak, never a lock freed under its holder.
+void free_record(WindowRecord* record) {
+    if (platform::lock_within(record->lock, 0)) {
+        platform::unlock(record->lock);
+        delete record;
+        return;
+    }
+    platform::start_thread(free_when_unlocked, record);
+}
+
 }  // namespace
+
+bool on_a_window_thread() { return serving_a_window; }
 
 int32_t window_thread_main(void* argument) {
     auto* record = static_cast<WindowRecord*>(argument);
     const platform::Backend& b = platform::backend();
+    serving_a_window = true;
 
     const bool titled = !record->title.empty();
-    const int32_t caption = titled ? b.system_metric(platform::Metric::caption_height) : 0;
-    const int32_t fx = b.system_metric(platform::Metric::dialog_frame_width);
-    const int32_t fy = b.system_metric(platform::Metric::dialog_frame_height);
+    const int32_t caption = titled ? b.system_metric(platform::Metric::CAPTION_HEIGHT) : 0;
+    const int32_t fx = b.system_metric(platform::Metric::DIALOG_FRAME_WIDTH);
+    const int32_t fy = b.system_metric(platform::Metric::DIALOG_FRAME_HEIGHT);
+    const int64_t outer_width = int64_t{record->width} + 2 * int64_t{fx};
+    const int64_t outer_height = int64_t{record->height} + 2 * int64_t{fy} + caption;
+    if (outer_width > INT32_MAX || outer_height > INT32_MAX) {
+        // The opener sees this thread end before ready_event and frees the record itself.
+        b.show_error_box(WINDOW_TOO_LARGE_MESSAGE, ERROR_CAPTION);
+        return 0;
+    }
+    // The pages first: a window too large for memory is refused before it is shown.
+    if (!make_pages(*record)) {
+        b.show_error_box(WINDOW_TOO_LARGE_MESSAGE, ERROR_CAPTION);
+        return 0;
+    }
 
     platform::WindowCreation creation;
     creation.class_name = WINDOW_CLASS_NAME;
     creation.title = record->title;
-    creation.style = titled ? platform::WindowStyle::titled : platform::WindowStyle::untitled;
+    creation.style = titled ? platform::WindowStyle::TITLED : platform::WindowStyle::UNTITLED;
     creation.left = record->left;
     creation.top = record->top;
-    creation.outer_width = record->width + 2 * fx;
-    creation.outer_height = record->height + 2 * fy + caption;
+    creation.outer_width = static_cast<int32_t>(outer_width);
+    creation.outer_height = static_cast<int32_t>(outer_height);
     platform::WindowHandle window = b.create_window(creation);
     if (!window) {
-        // The opener sees this thread end before ready_event and frees the record itself.
         show_system_error();
         return 0;
     }
@@ -53,11 +111,6 @@ int32_t window_thread_main(void* argument) {
     record->active_page = 0;
     record->visual_page = 0;
     for (auto& handler : record->mouse_handlers) handler.store(nullptr);
-
-    const bool locked = platform::lock_within(record->lock, LOCK_TIMEOUT_MS);
-    for (platform::Surface& page : record->pages)
-        page = platform::make_surface(record->width, record->height);
-    if (locked) platform::unlock(record->lock);
 
     b.show_window(window);
     b.update_window(window);
@@ -70,7 +123,8 @@ int32_t window_thread_main(void* argument) {
     }
 
     b.set_window_data(window, nullptr);
-    delete record;
+    record->closing->store(true);
+    free_record(record);
     return static_cast<int32_t>(message.wparam);
 }
 

@@ -2,6 +2,6 @@
 # start-up benchmark.
 if(NOT TARGET lumivar_lab_program)
   add_library(lumivar_lab_program STATIC ${PROJECT_SOURCE_DIR}/tests/desktop/lab_program.cpp)
-  target_include_directories(lumivar_lab_program PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(lumivar_lab_program PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
   target_link_libraries(lumivar_lab_program PUBLIC lumivar_lab_checks lumivar_desktop_support)
 endif()

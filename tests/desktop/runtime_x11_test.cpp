@@ -16,7 +16,7 @@
 
 #include "platform/messages.h"
 #include "platform/window_core.h"
-#include "runtime/lumivar.h"
+#include <lumivar/lumivar.h>
 #include "runtime/window/page_access.h"
 #include "platform/x11/x11_diagnostics.h"
 #include "runtime/window/window_registry.h"
@@ -145,7 +145,7 @@ TEST(RuntimeOnX11, TypedKeysArriveAsTheirBytes) {
 
 // A 24-bit BMP of w x h pixels, all of one colour 0x00RRGGBB.
 std::vector<uint8_t> plain_bmp(int32_t w, int32_t h, uint32_t colour) {
-    picture_test::BmpSpec shape;
+    picture_test::BmpShape shape;
     shape.width = w;
     shape.height = h;
     shape.bits = 24;

@@ -166,8 +166,8 @@ TEST(X11MessageBox, ShowsAndIsDismissedByEnterEscapeAndAClick) {
     ASSERT_NE(shared_xvfb(), nullptr);
     Probe probe;
     ASSERT_TRUE(open_probe(probe));
-    enum class Way { enter, escape, click };
-    for (const Way way : {Way::enter, Way::escape, Way::click}) {
+    enum class Way { ENTER, ESCAPE, CLICK };
+    for (const Way way : {Way::ENTER, Way::ESCAPE, Way::CLICK}) {
         std::atomic<bool> returned{false};
         testing::internal::CaptureStderr();
         std::thread box([&] {
@@ -187,9 +187,9 @@ TEST(X11MessageBox, ShowsAndIsDismissedByEnterEscapeAndAClick) {
         EXPECT_EQ(centre[0], 0xFFFFFFu);
         EXPECT_FALSE(returned);
         focus(probe, w);
-        if (way == Way::enter) press_key(probe, XK_Return);
-        if (way == Way::escape) press_key(probe, XK_Escape);
-        if (way == Way::click) click(probe, g.x + g.width / 2, g.y + g.height - 14 - 13);
+        if (way == Way::ENTER) press_key(probe, XK_Return);
+        if (way == Way::ESCAPE) press_key(probe, XK_Escape);
+        if (way == Way::CLICK) click(probe, g.x + g.width / 2, g.y + g.height - 14 - 13);
         EXPECT_TRUE(wait_until([&] { return returned.load(); }));
         if (!returned) press_key(probe, XK_Return);
         box.join();

@@ -1,6 +1,6 @@
 // The X11 backend's windows under a private Xvfb: titles, the exact client area, painting with
 // MIT-SHM and with XPutImage, the close request, the untitled frame and its drag, and what
-// create_window says when there is no display.
+// create_window says when the server refuses the window or there is no display.
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib defines macros (None, Bool) that its headers also use as names.
 #include <X11/Xatom.h>
@@ -137,7 +137,7 @@ TEST(X11Window, UntitledWindowHasOurFrameAndIsDraggedByIt) {
     ASSERT_NE(s.probe.display, nullptr);
     TestWindowOptions o;
     o.title = "";
-    o.style = platform::WindowStyle::untitled;
+    o.style = platform::WindowStyle::UNTITLED;
     o.left = 100;
     o.top = 80;
     o.client_width = 300;
@@ -194,6 +194,21 @@ TEST(X11Window, UntitledWindowHasOurFrameAndIsDraggedByIt) {
     int client_presses = 0;
     for (const Recorded& r : recorded()) client_presses += r.message == platform::WM_LBUTTONDOWN;
     EXPECT_EQ(client_presses, 1);
+}
+
+TEST(X11Window, AWindowTheServerRefusesGivesTheServersErrorText) {
+    Session s;
+    ASSERT_NE(s.probe.display, nullptr);
+    // 65536 pixels wide travels as 0 in the request's 16-bit field: the server answers BadValue.
+    TestWindowOptions too_wide;
+    too_wide.client_width = 65536;
+    too_wide.client_height = 10;
+    TestWindow refused;
+    EXPECT_FALSE(open_test_window(refused, too_wide));
+    EXPECT_EQ(refused.failure.rfind("The window could not be created: BadValue", 0), 0u)
+        << refused.failure;
+    // The refusal ended nothing: the next window opens on a fresh connection.
+    EXPECT_TRUE(open_test_window(s.window, TestWindowOptions{}));
 }
 
 TEST(X11Window, NoDisplayGivesAClearErrorText) {

@@ -124,13 +124,13 @@ struct PrivateBus {
 
 // How the fake portal answers a request.
 enum class Reply {
-    choose,     // Response 0 with the scripted URIs
-    cancel,     // Response 1
-    other,      // Response 2
-    fail,       // the call itself fails: no dialog was shown
-    vanish,     // the call succeeds, then the portal leaves the bus without a Response
-    repaint,    // invalidates the test's window, waits until it was painted, then as choose
-    hold,       // the call succeeds, no Response; the test's window closes (a quit is posted)
+    CHOOSE,     // Response 0 with the scripted URIs
+    CANCEL,     // Response 1
+    OTHER,      // Response 2
+    FAIL,       // the call itself fails: no dialog was shown
+    VANISH,     // the call succeeds, then the portal leaves the bus without a Response
+    REPAINT,    // invalidates the test's window, waits until it was painted, then as CHOOSE
+    HOLD,       // the call succeeds, no Response; the test's window closes (a quit is posted)
 };
 
 // The window of the last test, painted on the thread that asks for the dialog.
@@ -175,7 +175,7 @@ const char* const INTROSPECTION =
 
 struct FakePortal {
     std::mutex lock;
-    Reply reply = Reply::choose;
+    Reply reply = Reply::CHOOSE;
     std::vector<std::string> uris;
     std::vector<Call> calls;
     std::vector<std::string> closed_requests;  // the paths whose Close was called
@@ -326,7 +326,7 @@ struct FakePortal {
             reply = p.reply;
             uris = p.uris;
         }
-        if (reply == Reply::repaint) {
+        if (reply == Reply::REPAINT) {
             // Only the asking thread paints its window, and only if it serves it meanwhile.
             const int before = paints.load();
             X11_BACKEND.invalidate(painted_window, nullptr);
@@ -334,13 +334,13 @@ struct FakePortal {
             while (paints.load() == before && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             call.window_painted = paints.load() != before;
-            reply = Reply::choose;
+            reply = Reply::CHOOSE;
         }
         {
             std::lock_guard<std::mutex> g(p.lock);
             p.calls.push_back(call);
         }
-        if (reply == Reply::fail) {
+        if (reply == Reply::FAIL) {
             g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.Failed",
                                                        "no dialog today");
             return;
@@ -350,16 +350,16 @@ struct FakePortal {
             if (c == '.') c = '_';
         const std::string handle =
             "/org/freedesktop/portal/desktop/request/" + element + "/" + call.handle_token;
-        if (reply == Reply::hold) p.serve_request(handle);
+        if (reply == Reply::HOLD) p.serve_request(handle);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", handle.c_str()));
-        if (reply == Reply::hold) {
+        if (reply == Reply::HOLD) {
             platform::Message quit;
             quit.window = painted_window;
             quit.message = platform::WM_QUIT;
             platform::post_message(quit);
             return;
         }
-        if (reply == Reply::vanish) {
+        if (reply == Reply::VANISH) {
             g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                         "org.freedesktop.DBus", "ReleaseName",
                                         g_variant_new("(s)", "org.freedesktop.portal.Desktop"),
@@ -368,13 +368,13 @@ struct FakePortal {
         }
         GVariantBuilder results;
         g_variant_builder_init(&results, G_VARIANT_TYPE("a{sv}"));
-        if (reply == Reply::choose) {
+        if (reply == Reply::CHOOSE) {
             GVariantBuilder list;
             g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
             for (const std::string& u : uris) g_variant_builder_add(&list, "s", u.c_str());
             g_variant_builder_add(&results, "{sv}", "uris", g_variant_builder_end(&list));
         }
-        const guint32 code = reply == Reply::choose ? 0 : reply == Reply::cancel ? 1 : 2;
+        const guint32 code = reply == Reply::CHOOSE ? 0 : reply == Reply::CANCEL ? 1 : 2;
         g_dbus_connection_emit_signal(bus, sender, handle.c_str(), "org.freedesktop.portal.Request",
                                       "Response", g_variant_new("(ua{sv})", code, &results), nullptr);
     }
@@ -408,7 +408,7 @@ TEST_F(PortalTest, ChosenFileComesBackAsAPathWithEscapesDecoded) {
     for (const bool save : {false, true}) {
         SCOPED_TRACE(save ? "save" : "open");
         // Only the first URI counts.
-        portal->script(Reply::choose, {uri, "file:///other.bmp"});
+        portal->script(Reply::CHOOSE, {uri, "file:///other.bmp"});
         FileDialogRequest request = bitmap_request();
         request.must_exist = !save;
         request.confirm_overwrite = save;
@@ -429,7 +429,7 @@ TEST_F(PortalTest, ChosenFileComesBackAsAPathWithEscapesDecoded) {
 
 TEST_F(PortalTest, RequestCarriesTitleTokenAndOneFilterInBothCases) {
     FakeZenity zenity("/from/zenity.bmp", 0);
-    portal->script(Reply::cancel);
+    portal->script(Reply::CANCEL);
     FileDialogRequest request = bitmap_request();
     request.confirm_overwrite = true;
     X11_BACKEND.choose_file_to_open(request);
@@ -456,7 +456,7 @@ TEST_F(PortalTest, RequestCarriesTitleTokenAndOneFilterInBothCases) {
 }
 
 TEST_F(PortalTest, NoFilterOptionsWithoutPatterns) {
-    portal->script(Reply::cancel);
+    portal->script(Reply::CANCEL);
     FileDialogRequest request;
     X11_BACKEND.choose_file_to_open(request);
     const auto calls = portal->recorded();
@@ -471,13 +471,13 @@ TEST_F(PortalTest, CancelOtherEndingsAndUnusableAnswersGiveNoPathAndNoZenity) {
         std::vector<std::string> uris;
     };
     const Case cases[] = {
-        {"cancelled", Reply::cancel, {}},
-        {"ended otherwise", Reply::other, {}},
-        {"chosen but no URI", Reply::choose, {}},
-        {"not a file URI", Reply::choose, {"https://example.com/a.bmp"}},
-        {"a file on another host", Reply::choose, {"file://elsewhere.example/a.bmp"}},
-        {"an escaped NUL", Reply::choose, {"file:///tmp/a%00b.bmp"}},
-        {"an escaped slash", Reply::choose, {"file:///tmp/a%2Fb.bmp"}},
+        {"cancelled", Reply::CANCEL, {}},
+        {"ended otherwise", Reply::OTHER, {}},
+        {"chosen but no URI", Reply::CHOOSE, {}},
+        {"not a file URI", Reply::CHOOSE, {"https://example.com/a.bmp"}},
+        {"a file on another host", Reply::CHOOSE, {"file://elsewhere.example/a.bmp"}},
+        {"an escaped NUL", Reply::CHOOSE, {"file:///tmp/a%00b.bmp"}},
+        {"an escaped slash", Reply::CHOOSE, {"file:///tmp/a%2Fb.bmp"}},
     };
     FakeZenity zenity("/from/zenity.bmp", 0);
     for (const Case& c : cases) {
@@ -490,7 +490,7 @@ TEST_F(PortalTest, CancelOtherEndingsAndUnusableAnswersGiveNoPathAndNoZenity) {
 }
 
 TEST_F(PortalTest, OpenedFileThatDoesNotExistIsRefused) {
-    portal->script(Reply::choose, {"file:///no/such/folder/pic.bmp"});
+    portal->script(Reply::CHOOSE, {"file:///no/such/folder/pic.bmp"});
     FileDialogRequest request = bitmap_request();
     request.must_exist = true;
     EXPECT_FALSE(X11_BACKEND.choose_file_to_open(request));
@@ -498,7 +498,7 @@ TEST_F(PortalTest, OpenedFileThatDoesNotExistIsRefused) {
 
 TEST_F(PortalTest, PortalLeavingTheBusMeanwhileIsACancel) {
     FakeZenity zenity("/from/zenity.bmp", 0);
-    portal->script(Reply::vanish);
+    portal->script(Reply::VANISH);
     EXPECT_FALSE(X11_BACKEND.choose_file_to_open(bitmap_request()));
     EXPECT_EQ(portal->recorded().size(), 1u);
     EXPECT_FALSE(zenity.ran());
@@ -506,7 +506,7 @@ TEST_F(PortalTest, PortalLeavingTheBusMeanwhileIsACancel) {
 
 TEST_F(PortalTest, FailingCallFallsBackToZenity) {
     FakeZenity zenity("/from/zenity.bmp", 0);
-    portal->script(Reply::fail);
+    portal->script(Reply::FAIL);
     const auto path = X11_BACKEND.choose_file_to_save(bitmap_request());
     EXPECT_EQ(portal->recorded().size(), 1u);
     ASSERT_TRUE(zenity.ran());
@@ -561,7 +561,7 @@ platform::WindowHandle asking_thread_window() {
 
 TEST_F(PortalTest, WindowOfTheAskingThreadIsPaintedWhileTheDialogIsOpen) {
     ASSERT_NE(asking_thread_window(), nullptr) << "no window: " << X11_BACKEND.last_error_text();
-    portal->script(Reply::repaint, {"file:///tmp/painted.bmp"});
+    portal->script(Reply::REPAINT, {"file:///tmp/painted.bmp"});
     const auto path = X11_BACKEND.choose_file_to_save(bitmap_request());
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, "/tmp/painted.bmp");
@@ -575,7 +575,7 @@ TEST_F(PortalTest, WindowOfTheAskingThreadIsPaintedWhileTheDialogIsOpen) {
 TEST_F(PortalTest, WindowClosingWhileTheDialogIsOpenClosesTheRequest) {
     ASSERT_NE(asking_thread_window(), nullptr) << "no window: " << X11_BACKEND.last_error_text();
     FakeZenity zenity("/from/zenity.bmp", 0);
-    portal->script(Reply::hold);
+    portal->script(Reply::HOLD);
     EXPECT_FALSE(X11_BACKEND.choose_file_to_open(bitmap_request()));
     platform::Message m;
     bool quit_left = false;

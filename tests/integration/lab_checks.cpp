@@ -9,7 +9,7 @@
 
 #include "lab/decompose/decompose.h"
 #include "platform/text/text.h"
-#include "runtime/image/image_buffer.h"
+#include <lumivar/image_buffer.h>
 
 namespace lab_test {
 namespace {

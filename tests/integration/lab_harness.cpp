@@ -5,7 +5,7 @@
 
 #include "platform/headless/headless_control.h"
 #include "platform/messages.h"
-#include "runtime/lumivar.h"
+#include <lumivar/lumivar.h>
 #include "runtime/window/key_queue.h"
 #include "runtime/window/window_registry.h"
 

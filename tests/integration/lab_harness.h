@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lab/lab_state.h"
+#include "platform/backend.h"
 #include "integration/lab_checks.h"
 #include "platform/surface.h"
 #include "runtime/window/key_queue.h"

@@ -11,7 +11,7 @@
 #include "lab/sample_pictures/sample_pictures.h"
 #include "platform/headless/headless_control.h"
 #include "platform/messages.h"
-#include "runtime/lumivar.h"
+#include <lumivar/lumivar.h>
 #include "runtime/window/window_registry.h"
 
 namespace {

@@ -2,9 +2,15 @@
 // about files that hold no picture, and through the open dialog when no name is given.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
+
+#include "platform/messages.h"
 
 #include "support/headless_window.h"
 #include "support/picture_fixtures.h"
@@ -19,7 +25,7 @@ namespace fs = std::filesystem;
 // A 24-bit bottom-up BMP whose pixel (x, y), y from the top, has the colour colour_at(x, y)
 // as 0x00RRGGBB.
 std::vector<uint8_t> bmp_24(int32_t w, int32_t h, const std::function<uint32_t(int, int)>& colour_at) {
-    picture_test::BmpSpec shape;
+    picture_test::BmpShape shape;
     shape.width = w;
     shape.height = h;
     shape.bits = 24;
@@ -131,6 +137,79 @@ TEST_F(PictureFile, WithoutANameTheUserPicksTheFile) {
     fill_window_area();
     draw_picture_file(nullptr, 5, 5, 405, 405);  // cancelled
     EXPECT_EQ(pixel(active_page(), 100, 100), 0u);
+}
+
+TEST_F(PictureFile, CornersAtTheEndsOfTheRangeDrawNothingOnThePage) {
+    const std::string file = write("red.bmp", bmp_24(10, 10, [](int, int) { return RED; }));
+    const std::vector<uint32_t> before = page_copy();
+    draw_picture_file(file.c_str(), INT32_MAX - 10, INT32_MAX - 10, INT32_MIN, INT32_MIN);
+    draw_picture_file(file.c_str(), INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(page_copy(), before);
+}
+
+// A picture that takes a while to decode: 10000 x 10000 flat grey, progressive, in three
+// components, from a file of about 600 KB.
+std::vector<uint8_t> slow_picture() {
+    picture_test::ScanHeavyJpegLayout layout;
+    layout.components = 3;
+    layout.ac_scans = 9;
+    return picture_test::make_scan_heavy_jpeg(layout);
+}
+
+// How long the picture takes to decode for the square when nothing stops it.
+std::chrono::steady_clock::duration decode_time(const std::vector<uint8_t>& bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    platform::PicturePtr picture = platform::decode_picture(bytes.data(), bytes.size());
+    EXPECT_TRUE(picture);
+    if (!picture) return {};
+    const platform::Size size = platform::picture_size_himetric(*picture);
+    EXPECT_TRUE(platform::prepare_picture(*picture, {401, 401},
+                                          {0, size.height, size.width, -size.height}));
+    return std::chrono::steady_clock::now() - start;
+}
+
+std::string slow_file;
+std::atomic<bool> slow_draw_started{false};
+void draw_slow_picture(int32_t, int32_t) {
+    slow_draw_started = true;
+    draw_picture_file(slow_file.c_str(), 5, 5, 405, 405);
+}
+
+TEST_F(PictureFile, TheWindowPaintsWhileAPictureDecodes) {
+    const std::vector<uint8_t> bytes = slow_picture();
+    slow_file = write("slow.jpg", bytes);
+    const auto whole = decode_time(bytes);
+    ASSERT_TRUE(settle());
+    // The window thread is asked to paint while this thread decodes: it needs the window lock,
+    // which a decode must not hold.
+    std::atomic<bool> painted{false};
+    std::thread painter([&] {
+        std::this_thread::sleep_for(whole / 10);
+        platform::backend().invalidate(handle(), nullptr);
+        painted = headless::wait_until_idle(
+            handle(), static_cast<uint32_t>(
+                          std::chrono::duration_cast<std::chrono::milliseconds>(whole / 2).count()));
+    });
+    draw_picture_file(slow_file.c_str(), 5, 5, 405, 405);
+    painter.join();
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(pixel(active_page(), 200, 200), 0x808080u);
+}
+
+TEST_F(PictureFile, ClosingTheWindowDoesNotWaitForAPictureToDecode) {
+    const std::vector<uint8_t> bytes = slow_picture();
+    slow_file = write("slow.jpg", bytes);
+    const auto whole = decode_time(bytes);
+    // The laboratory's way: the picture is drawn by a mouse handler on the window thread, and
+    // the application thread closes the window meanwhile.
+    slow_draw_started = false;
+    set_mouse_handler(platform::WM_LBUTTONDOWN, draw_slow_picture);
+    headless::post_input(handle(), platform::WM_LBUTTONDOWN, 0, platform::make_point_lparam(10, 10));
+    while (!slow_draw_started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(whole / 10);
+    const auto start = std::chrono::steady_clock::now();
+    close_window(WINDOW_CURRENT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, whole / 2);
 }
 
 }  // namespace

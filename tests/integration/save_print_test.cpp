@@ -54,7 +54,7 @@ TEST(WriteBmpFile, ResultCodes) {
     PackedDib odd = *dib;
     odd[0] = 12;  // not a 40-byte header
     EXPECT_EQ(write_bmp_file(&odd, (dir / "odd.bmp").string()), BMP_BAD_HEADER);
-    EXPECT_EQ(fs::file_size(dir / "odd.bmp"), 0u);
+    EXPECT_FALSE(fs::exists(dir / "odd.bmp")) << "nothing is written for a block it cannot write";
     EXPECT_EQ(bitmap_to_dib(nullptr), std::nullopt);
     fs::remove_all(dir);
 }

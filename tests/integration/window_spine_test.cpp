@@ -30,7 +30,7 @@ TEST_F(WindowSpine, OpeningRegistersTheWindowAsCurrentWithItsOuterSize) {
     const platform::WindowCreation c = headless::creation_of(handle());
     EXPECT_EQ(c.class_name, "OstelLibrary");
     EXPECT_EQ(c.title, "Lumivar");
-    EXPECT_EQ(c.style, platform::WindowStyle::titled);
+    EXPECT_EQ(c.style, platform::WindowStyle::TITLED);
     EXPECT_EQ(c.left, 0);
     EXPECT_EQ(c.top, 0);
     // 890 + 2 x frame 3, and 820 + 2 x frame 3 + caption 23.
@@ -48,7 +48,7 @@ TEST_F(WindowSpine, OpeningRegistersTheWindowAsCurrentWithItsOuterSize) {
 TEST_F(WindowSpine, AnUntitledWindowHasNoCaptionAndItsFrameDragsIt) {
     open_lab_window(false, true, "");
     const platform::WindowCreation c = headless::creation_of(handle());
-    EXPECT_EQ(c.style, platform::WindowStyle::untitled);
+    EXPECT_EQ(c.style, platform::WindowStyle::UNTITLED);
     EXPECT_EQ(c.outer_width, 896);
     EXPECT_EQ(c.outer_height, 826);
 

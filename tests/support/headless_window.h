@@ -5,7 +5,7 @@
 
 #include "platform/headless/headless_control.h"
 #include "platform/surface.h"
-#include "runtime/lumivar.h"
+#include <lumivar/lumivar.h>
 #include "runtime/window/page_access.h"
 #include "runtime/window/window_record.h"
 #include "runtime/window/window_registry.h"

@@ -30,25 +30,27 @@ uint32_t encode_channel(uint32_t value, uint32_t mask) {
     return ((value * max + 127) / 255 << shift) & mask;
 }
 
-std::array<uint32_t, 4> used_masks(const BmpSpec& s) {
+std::array<uint32_t, 4> used_masks(const BmpShape& s) {
     if (s.compression == 3 || s.compression == 6 || s.header_size >= 56) return s.masks;
     if (s.bits == 16) return {0x7C00, 0x03E0, 0x001F, 0};
     return {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000};
 }
 
-uint32_t default_pixel(const BmpSpec& s, int x, int y) {
+uint32_t default_pixel(const BmpShape& s, int x, int y) {
     const int q = quadrant(x, y, s.width, s.height);
     if (s.bits <= 8) return s.bits == 1 ? q & 1 : q;
     return 0xFF000000u | QUADRANT_COLOURS[q];
 }
 
-Bytes encode_rows(const BmpSpec& s) {
+Bytes encode_rows(const BmpShape& s) {
     const int rows = s.height;
     const size_t stride = (static_cast<size_t>(s.width) * s.bits + 31) / 32 * 4;
     const auto masks = used_masks(s);
     auto pixel = [&](int x, int y) { return s.pixel ? s.pixel(x, y) : default_pixel(s, x, y); };
     Bytes out;
-    if (s.compression == 1 || s.compression == 2) {
+    // Compression 4 on 24 bits is OS/2 RLE24: runs of one 3-byte colour.
+    const bool rle24 = s.compression == 4 && s.bits == 24;
+    if (s.compression == 1 || s.compression == 2 || rle24) {
         for (int r = 0; r < rows; ++r) {
             const int y = rows - 1 - r;
             for (int x = 0; x < s.width;) {
@@ -56,7 +58,12 @@ Bytes encode_rows(const BmpSpec& s) {
                 int n = 1;
                 while (x + n < s.width && n < 255 && pixel(x + n, y) == index) ++n;
                 out.push_back(static_cast<uint8_t>(n));
-                out.push_back(static_cast<uint8_t>(s.compression == 2 ? (index << 4) | index : index));
+                if (rle24) {
+                    for (int i = 0; i < 3; ++i) out.push_back(static_cast<uint8_t>(index >> (8 * i)));
+                } else {
+                    out.push_back(
+                        static_cast<uint8_t>(s.compression == 2 ? (index << 4) | index : index));
+                }
                 x += n;
             }
             out.push_back(0);
@@ -74,6 +81,9 @@ Bytes encode_rows(const BmpSpec& s) {
             switch (s.bits) {
                 case 1:
                     line[x / 8] |= static_cast<uint8_t>((v & 1) << (7 - x % 8));
+                    break;
+                case 2:
+                    line[x / 4] |= static_cast<uint8_t>((v & 3) << (6 - 2 * (x % 4)));
                     break;
                 case 4:
                     line[x / 2] |= static_cast<uint8_t>((v & 15) << (x % 2 ? 0 : 4));
@@ -103,7 +113,7 @@ Bytes encode_rows(const BmpSpec& s) {
 
 }  // namespace
 
-Bytes make_dib(const BmpSpec& s) {
+Bytes make_dib(const BmpShape& s) {
     Bytes b;
     const Bytes bits = s.raw_bits ? *s.raw_bits : encode_rows(s);
     put_u32(b, s.header_size);
@@ -146,12 +156,12 @@ Bytes make_dib(const BmpSpec& s) {
     return b;
 }
 
-Bytes make_bmp(const BmpSpec& shape) {
+Bytes make_bmp(const BmpShape& shape) {
     const Bytes dib = make_dib(shape);
     const Bytes bits = shape.raw_bits ? *shape.raw_bits : Bytes{};
     size_t bits_size = shape.raw_bits ? bits.size() : 0;
     if (!shape.raw_bits) {
-        BmpSpec none = shape;
+        BmpShape none = shape;
         none.raw_bits = Bytes{};
         bits_size = dib.size() - make_dib(none).size();
     }
@@ -209,13 +219,13 @@ Bytes make_icon_dib(int width, int height, int bits) {
     return b;
 }
 
-Bytes make_icon(const std::vector<IconEntrySpec>& entries, uint16_t type) {
+Bytes make_icon(const std::vector<IconEntryLayout>& entries, uint16_t type) {
     Bytes b;
     put_u16(b, 0);
     put_u16(b, type);
     put_u16(b, static_cast<uint32_t>(entries.size()));
     size_t offset = 6 + 16 * entries.size();
-    for (const IconEntrySpec& e : entries) {
+    for (const IconEntryLayout& e : entries) {
         b.push_back(static_cast<uint8_t>(e.width >= 256 ? 0 : e.width));
         b.push_back(static_cast<uint8_t>(e.height >= 256 ? 0 : e.height));
         b.push_back(0);
@@ -226,7 +236,7 @@ Bytes make_icon(const std::vector<IconEntrySpec>& entries, uint16_t type) {
         put_u32(b, static_cast<uint32_t>(offset));
         offset += e.data.size();
     }
-    for (const IconEntrySpec& e : entries) b.insert(b.end(), e.data.begin(), e.data.end());
+    for (const IconEntryLayout& e : entries) b.insert(b.end(), e.data.begin(), e.data.end());
     return b;
 }
 
@@ -244,18 +254,18 @@ Bytes make_png(int width, int height, PngKind kind) {
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) std::abort();  // the encoder is given only valid input
     png_set_write_fn(png, &out, png_write_bytes, png_flush_nothing);
-    const int color_type = kind == PngKind::rgb                 ? PNG_COLOR_TYPE_RGB
-                           : kind == PngKind::rgba_clear_corner ? PNG_COLOR_TYPE_RGB_ALPHA
-                           : kind == PngKind::grey16            ? PNG_COLOR_TYPE_GRAY
+    const int color_type = kind == PngKind::RGB                 ? PNG_COLOR_TYPE_RGB
+                           : kind == PngKind::RGBA_CLEAR_CORNER ? PNG_COLOR_TYPE_RGB_ALPHA
+                           : kind == PngKind::GREY16            ? PNG_COLOR_TYPE_GRAY
                                                                 : PNG_COLOR_TYPE_PALETTE;
-    const int depth = kind == PngKind::grey16                           ? 16
-                      : kind == PngKind::palette_transparent_interlaced ? 2
+    const int depth = kind == PngKind::GREY16                           ? 16
+                      : kind == PngKind::PALETTE_TRANSPARENT_INTERLACED ? 2
                                                                         : 8;
     png_set_IHDR(
         png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, color_type,
-        kind == PngKind::palette_transparent_interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+        kind == PngKind::PALETTE_TRANSPARENT_INTERLACED ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (kind == PngKind::palette_transparent_interlaced) {
+    if (kind == PngKind::PALETTE_TRANSPARENT_INTERLACED) {
         png_color palette[4];
         for (int i = 0; i < 4; ++i)
             palette[i] = {static_cast<png_byte>(QUADRANT_COLOURS[i] >> 16),
@@ -275,22 +285,22 @@ Bytes make_png(int width, int height, PngKind kind) {
             const int q = quadrant(x, y, width, height);
             const uint32_t c = QUADRANT_COLOURS[q];
             switch (kind) {
-                case PngKind::rgb:
-                case PngKind::rgba_clear_corner: {
-                    const int n = kind == PngKind::rgb ? 3 : 4;
+                case PngKind::RGB:
+                case PngKind::RGBA_CLEAR_CORNER: {
+                    const int n = kind == PngKind::RGB ? 3 : 4;
                     line[x * n] = static_cast<uint8_t>(c >> 16);
                     line[x * n + 1] = static_cast<uint8_t>(c >> 8);
                     line[x * n + 2] = static_cast<uint8_t>(c);
                     if (n == 4) line[x * n + 3] = q == 3 ? 0 : q == 2 ? 128 : 255;
                     break;
                 }
-                case PngKind::grey16: {
+                case PngKind::GREY16: {
                     const uint32_t g = 0x2020u + 0x4040u * static_cast<uint32_t>(q);
                     line[x * 2] = static_cast<uint8_t>(g >> 8);
                     line[x * 2 + 1] = static_cast<uint8_t>(g);
                     break;
                 }
-                case PngKind::palette_transparent_interlaced:
+                case PngKind::PALETTE_TRANSPARENT_INTERLACED:
                     line[x / 4] |= static_cast<uint8_t>(q << (6 - 2 * (x % 4)));
                     break;
             }
@@ -314,7 +324,7 @@ void check(bool ok) {
 }
 }  // namespace
 
-Bytes make_gif(const GifSpec& shape) {
+Bytes make_gif(const GifLayout& shape) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, gif_write_bytes, &error);
@@ -327,8 +337,11 @@ Bytes make_gif(const GifSpec& shape) {
                       static_cast<GifByteType>(QUADRANT_COLOURS[i])};
     ColorMapObject* map = GifMakeMapObject(shape.colours, colours);
     check(EGifPutScreenDesc(gif, shape.screen_width, shape.screen_height, 8, 0, map) == GIF_OK);
-    if (shape.transparent >= 0) {
-        const GifByteType gce[4] = {0x01, 0, 0, static_cast<GifByteType>(shape.transparent)};
+    if (shape.transparent >= 0 || shape.delay > 0) {
+        const GifByteType gce[4] = {static_cast<GifByteType>(shape.transparent >= 0 ? 0x01 : 0),
+                                    static_cast<GifByteType>(shape.delay),
+                                    static_cast<GifByteType>(shape.delay >> 8),
+                                    static_cast<GifByteType>(std::max(shape.transparent, 0))};
         check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) == GIF_OK);
     }
     auto pixel = [&](int x, int y) {
@@ -351,11 +364,12 @@ Bytes make_gif(const GifSpec& shape) {
         check(EGifPutLine(gif, line.data(), shape.width) == GIF_OK);
     }
     if (shape.second_frame) {
-        check(EGifPutImageDesc(gif, 0, 0, shape.screen_width, shape.screen_height, false, nullptr) ==
-              GIF_OK);
-        line.assign(static_cast<size_t>(shape.screen_width), 3);
+        const int width = shape.screen_width - shape.second_left;
+        check(EGifPutImageDesc(gif, shape.second_left, 0, width, shape.screen_height, false,
+                               nullptr) == GIF_OK);
+        line.assign(static_cast<size_t>(width), 3);
         for (int y = 0; y < shape.screen_height; ++y)
-            check(EGifPutLine(gif, line.data(), shape.screen_width) == GIF_OK);
+            check(EGifPutLine(gif, line.data(), width) == GIF_OK);
     }
     check(EGifCloseFile(gif, &error) == GIF_OK);
     GifFreeMapObject(map);
@@ -363,7 +377,7 @@ Bytes make_gif(const GifSpec& shape) {
 }
 
 uint32_t jpeg_expected_colour(JpegKind kind, int q) {
-    if (kind == JpegKind::grey) {
+    if (kind == JpegKind::GREY) {
         const uint32_t g = 0x20u + 0x40u * static_cast<uint32_t>(q);
         return (g << 16) | (g << 8) | g;
     }
@@ -380,13 +394,13 @@ Bytes make_jpeg(int width, int height, JpegKind kind, int quality) {
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
-    const bool cmyk = kind == JpegKind::cmyk_adobe || kind == JpegKind::cmyk_plain;
-    cinfo.input_components = kind == JpegKind::grey ? 1 : cmyk ? 4 : 3;
-    cinfo.in_color_space = kind == JpegKind::grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    const bool cmyk = kind == JpegKind::CMYK_ADOBE || kind == JpegKind::CMYK_PLAIN;
+    cinfo.input_components = kind == JpegKind::GREY ? 1 : cmyk ? 4 : 3;
+    cinfo.in_color_space = kind == JpegKind::GREY ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
-    if (kind == JpegKind::progressive) jpeg_simple_progression(&cinfo);
-    if (kind == JpegKind::cmyk_plain) cinfo.write_Adobe_marker = FALSE;
+    if (kind == JpegKind::PROGRESSIVE) jpeg_simple_progression(&cinfo);
+    if (kind == JpegKind::CMYK_PLAIN) cinfo.write_Adobe_marker = FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     Bytes line(static_cast<size_t>(width) * 4);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -396,7 +410,7 @@ Bytes make_jpeg(int width, int height, JpegKind kind, int quality) {
             const uint32_t c = jpeg_expected_colour(kind, q);
             const uint8_t r = static_cast<uint8_t>(c >> 16), g = static_cast<uint8_t>(c >> 8),
                           b = static_cast<uint8_t>(c);
-            if (kind == JpegKind::grey) {
+            if (kind == JpegKind::GREY) {
                 line[static_cast<size_t>(x)] = r;
             } else if (cmyk) {
                 // Saturated colours need no black: C, M, Y are 255 minus R, G, B and K is 0.
@@ -404,7 +418,7 @@ Bytes make_jpeg(int width, int height, JpegKind kind, int quality) {
                                   static_cast<uint8_t>(255 - b), 0};
                 for (int i = 0; i < 4; ++i)
                     line[static_cast<size_t>(x) * 4 + i] =
-                        kind == JpegKind::cmyk_adobe ? 255 - ink[i] : ink[i];
+                        kind == JpegKind::CMYK_ADOBE ? 255 - ink[i] : ink[i];
             } else {
                 line[static_cast<size_t>(x) * 3] = r;
                 line[static_cast<size_t>(x) * 3 + 1] = g;
@@ -419,6 +433,141 @@ Bytes make_jpeg(int width, int height, JpegKind kind, int quality) {
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
     return out;
+}
+
+Bytes make_bmp_without_rows(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                            size_t bits_size) {
+    BmpShape shape;
+    shape.width = width;
+    shape.height = height;
+    shape.bits = bits;
+    shape.compression = compression;
+    Bytes rows(bits_size, 0);
+    if (compression == 1 && bits_size >= 2) rows[bits_size - 1] = 1;  // end of bitmap
+    shape.raw_bits = rows;
+    return make_bmp(shape);
+}
+
+Bytes make_icon_of_empty_entries(int count, int32_t width, int32_t height, uint16_t bits, bool rle) {
+    Bytes header;
+    put_u32(header, 40);
+    put_u32(header, static_cast<uint32_t>(width));
+    put_u32(header, static_cast<uint32_t>(height) * 2);
+    put_u16(header, 1);
+    put_u16(header, bits);
+    put_u32(header, rle ? 1 : 0);
+    for (int i = 0; i < 5; ++i) put_u32(header, 0);
+    if (bits <= 8) header.resize(header.size() + (size_t{4} << bits), 0);
+    if (rle) header.insert(header.end(), {0, 1});
+    Bytes b;
+    put_u16(b, 0);
+    put_u16(b, 1);
+    put_u16(b, static_cast<uint32_t>(count));
+    const uint32_t offset = static_cast<uint32_t>(6 + 16 * count);
+    for (int i = 0; i < count; ++i) {
+        b.insert(b.end(), {0, 0, 0, 0});
+        put_u16(b, 1);
+        put_u16(b, bits);
+        put_u32(b, static_cast<uint32_t>(header.size()));
+        put_u32(b, offset);
+    }
+    b.insert(b.end(), header.begin(), header.end());
+    return b;
+}
+
+namespace {
+
+// Entropy-coded bits, most significant first, with a zero byte stuffed after every 0xFF.
+struct JpegBits {
+    Bytes& out;
+    uint32_t acc = 0;
+    int count = 0;
+    void put(uint32_t value, int bits) {
+        for (int i = bits - 1; i >= 0; --i) {
+            acc = (acc << 1) | ((value >> i) & 1);
+            if (++count == 8) flush_byte();
+        }
+    }
+    void flush_byte() {
+        out.push_back(static_cast<uint8_t>(acc));
+        if (static_cast<uint8_t>(acc) == 0xFF) out.push_back(0);
+        acc = 0;
+        count = 0;
+    }
+    void finish() {  // pads with one bits
+        while (count != 0) put(1, 1);
+    }
+};
+
+void put_be16(Bytes& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+}
+
+void put_marker(Bytes& b, uint8_t marker, const Bytes& body) {
+    b.push_back(0xFF);
+    b.push_back(marker);
+    put_be16(b, static_cast<uint32_t>(body.size() + 2));
+    b.insert(b.end(), body.begin(), body.end());
+}
+
+// `blocks` blocks without coefficients, as end-of-band runs: the AC table below gives run
+// class r (2^r to 2^(r+1) - 1 blocks) the 4-bit code r.
+void put_end_of_band_runs(JpegBits& bits, uint64_t blocks) {
+    while (blocks > 0) {
+        const uint64_t run = std::min<uint64_t>(blocks, 32767);
+        const int r = std::bit_width(run) - 1;
+        bits.put(static_cast<uint32_t>(r), 4);
+        bits.put(static_cast<uint32_t>(run - (uint64_t{1} << r)), r);
+        blocks -= run;
+    }
+}
+
+}  // namespace
+
+Bytes make_scan_heavy_jpeg(const ScanHeavyJpegLayout& layout) {
+    const int n = layout.components;
+    Bytes b = {0xFF, 0xD8};
+    Bytes quant = {0};
+    quant.resize(65, 1);
+    put_marker(b, 0xDB, quant);
+    Bytes frame = {8};
+    put_be16(frame, static_cast<uint32_t>(layout.height));
+    put_be16(frame, static_cast<uint32_t>(layout.width));
+    frame.push_back(static_cast<uint8_t>(n));
+    for (int c = 1; c <= n; ++c) frame.insert(frame.end(), {static_cast<uint8_t>(c), 0x11, 0});
+    put_marker(b, 0xC2, frame);
+    // DC: the one difference class 0 as the 1-bit code 0. AC: end-of-band run classes 0 to 14
+    // as the 4-bit codes 0 to 14.
+    Bytes tables = {0x00, 1};
+    tables.resize(17, 0);
+    tables.push_back(0);
+    tables.push_back(0x10);
+    for (int i = 1; i <= 16; ++i) tables.push_back(i == 4 ? 15 : 0);
+    for (int r = 0; r <= 14; ++r) tables.push_back(static_cast<uint8_t>(r << 4));
+    put_marker(b, 0xC4, tables);
+
+    const uint64_t blocks = uint64_t((layout.width + 7) / 8) * uint64_t((layout.height + 7) / 8);
+    Bytes dc_scan = {static_cast<uint8_t>(n)};
+    for (int c = 1; c <= n; ++c) dc_scan.insert(dc_scan.end(), {static_cast<uint8_t>(c), 0x00});
+    dc_scan.insert(dc_scan.end(), {0, 0, 0x00});
+    put_marker(b, 0xDA, dc_scan);
+    {
+        JpegBits bits{b};
+        for (uint64_t i = 0; i < blocks * static_cast<uint64_t>(n); ++i) bits.put(0, 1);
+        bits.finish();
+    }
+    for (int s = 0; s < layout.ac_scans; ++s) {
+        const bool refinement = layout.refine && s >= n;
+        const Bytes scan = {1, static_cast<uint8_t>(1 + s % n), 0x00, 1, 63,
+                            static_cast<uint8_t>(refinement ? 0x10 : 0x01)};
+        put_marker(b, 0xDA, scan);
+        JpegBits bits{b};
+        put_end_of_band_runs(bits, blocks);
+        bits.finish();
+    }
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
 }
 
 platform::Surface background_surface(int width, int height) {

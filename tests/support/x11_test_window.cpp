@@ -77,10 +77,10 @@ int32_t window_thread(void* argument) {
     using namespace platform;
     auto* start = static_cast<Start*>(argument);
     const TestWindowOptions& o = start->options;
-    const bool titled = o.style == WindowStyle::titled;
-    const int32_t fx = X11_BACKEND.system_metric(Metric::dialog_frame_width);
-    const int32_t fy = X11_BACKEND.system_metric(Metric::dialog_frame_height);
-    const int32_t caption = titled ? X11_BACKEND.system_metric(Metric::caption_height) : 0;
+    const bool titled = o.style == WindowStyle::TITLED;
+    const int32_t fx = X11_BACKEND.system_metric(Metric::DIALOG_FRAME_WIDTH);
+    const int32_t fy = X11_BACKEND.system_metric(Metric::DIALOG_FRAME_HEIGHT);
+    const int32_t caption = titled ? X11_BACKEND.system_metric(Metric::CAPTION_HEIGHT) : 0;
     WindowCreation c;
     c.class_name = CLASS_NAME;
     c.title = o.title;
@@ -94,7 +94,7 @@ int32_t window_thread(void* argument) {
         start->failure = X11_BACKEND.last_error_text();
         return 1;
     }
-    if (o.style == WindowStyle::untitled) X11_BACKEND.set_window_data(window, &UNTITLED_MARK);
+    if (o.style == WindowStyle::UNTITLED) X11_BACKEND.set_window_data(window, &UNTITLED_MARK);
     for (const MenuEntry& e : o.menu) X11_BACKEND.append_system_menu(window, e);
     X11_BACKEND.invalidate(window, nullptr);
     X11_BACKEND.show_window(window);

@@ -29,7 +29,7 @@ struct Recorded {
 
 struct TestWindowOptions {
     std::string title = "Lumivar";
-    platform::WindowStyle style = platform::WindowStyle::titled;
+    platform::WindowStyle style = platform::WindowStyle::TITLED;
     int32_t left = 0;
     int32_t top = 0;
     int32_t client_width = 890;

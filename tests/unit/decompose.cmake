@@ -1,8 +1,13 @@
 # The channel decomposition: worked examples and buffer rules, and every version against the
-# scalar one over all 16,777,216 colours.
+# scalar one over all 16,777,216 colours, and the version asked for by name.
 lumivar_test(NAME decompose_examples
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/decompose_examples_test.cpp
   LIBS lumivar_decompose)
 lumivar_test(NAME decompose_exhaustive
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/decompose_exhaustive_test.cpp
   LIBS lumivar_decompose)
+if(NOT WIN32)  # it sets the variable with setenv, which Windows' C runtime does not have
+  lumivar_test(NAME decompose_forced_version
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/decompose_forced_version_test.cpp
+    LIBS lumivar_decompose)
+endif()

@@ -18,15 +18,15 @@ constexpr std::array<std::array<double, 2>, 4> QUADRANT_CENTRES = {
 
 struct BmpCase {
     std::string name;
-    BmpSpec shape;
+    BmpShape shape;
     std::array<uint32_t, 4> expected =
         QUADRANT_COLOURS;  // top left, top right, bottom left, bottom right
     friend void PrintTo(const BmpCase& c, std::ostream* os) { *os << c.name; }
 };
 
-BmpSpec spec_with(uint16_t bits, uint32_t header_size = 40, uint32_t compression = 0,
-                  std::array<uint32_t, 4> masks = {}) {
-    BmpSpec s;
+BmpShape shape_with(uint16_t bits, uint32_t header_size = 40, uint32_t compression = 0,
+                   std::array<uint32_t, 4> masks = {}) {
+    BmpShape s;
     s.bits = bits;
     s.header_size = header_size;
     s.compression = compression;
@@ -36,43 +36,47 @@ BmpSpec spec_with(uint16_t bits, uint32_t header_size = 40, uint32_t compression
 
 std::vector<BmpCase> bmp_cases() {
     std::vector<BmpCase> cases;
-    BmpCase one{"bits1", spec_with(1)};
+    BmpCase one{"bits1", shape_with(1)};
     one.shape.palette = {RED, GREEN};
     one.expected = {RED, GREEN, RED, GREEN};
     cases.push_back(one);
-    cases.push_back({"bits4", spec_with(4)});
-    cases.push_back({"bits8", spec_with(8)});
-    cases.push_back({"bits24", spec_with(24)});
-    cases.push_back({"bits16_555", spec_with(16)});
-    cases.push_back({"bits16_565_fields", spec_with(16, 40, 3, {0xF800, 0x07E0, 0x001F, 0})});
-    cases.push_back({"bits16_4444_alphafields", spec_with(16, 40, 6, {0x0F00, 0x00F0, 0x000F, 0xF000})});
-    cases.push_back({"bits32", spec_with(32)});
+    cases.push_back({"bits4", shape_with(4)});
+    cases.push_back({"bits8", shape_with(8)});
+    cases.push_back({"bits24", shape_with(24)});
+    cases.push_back({"bits16_555", shape_with(16)});
+    cases.push_back({"bits16_565_fields", shape_with(16, 40, 3, {0xF800, 0x07E0, 0x001F, 0})});
+    cases.push_back({"bits16_4444_alphafields", shape_with(16, 40, 6, {0x0F00, 0x00F0, 0x000F, 0xF000})});
+    cases.push_back({"bits32", shape_with(32)});
     cases.push_back(
-        {"bits32_fields_bgr", spec_with(32, 40, 3, {0x000000FF, 0x0000FF00, 0x00FF0000, 0})});
-    cases.push_back({"core8", spec_with(8, 12)});
-    cases.push_back({"core24", spec_with(24, 12)});
-    cases.push_back({"v3_56_bits32", spec_with(32, 56, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})});
-    cases.push_back({"v4_108_bits16", spec_with(16, 108, 3, {0xF800, 0x07E0, 0x001F, 0})});
-    cases.push_back({"v5_124_bits32", spec_with(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})});
-    cases.push_back({"v5_124_bits8", spec_with(8, 124)});
-    BmpCase top{"top_down24", spec_with(24)};
+        {"bits32_fields_bgr", shape_with(32, 40, 3, {0x000000FF, 0x0000FF00, 0x00FF0000, 0})});
+    cases.push_back({"core8", shape_with(8, 12)});
+    cases.push_back({"core24", shape_with(24, 12)});
+    cases.push_back({"v3_56_bits32", shape_with(32, 56, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})});
+    cases.push_back({"v4_108_bits16", shape_with(16, 108, 3, {0xF800, 0x07E0, 0x001F, 0})});
+    cases.push_back({"v5_124_bits32", shape_with(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})});
+    cases.push_back({"v5_124_bits8", shape_with(8, 124)});
+    BmpCase top{"top_down24", shape_with(24)};
     top.shape.top_down = true;
     cases.push_back(top);
-    BmpCase top8{"top_down8", spec_with(8)};
+    BmpCase top8{"top_down8", shape_with(8)};
     top8.shape.top_down = true;
     cases.push_back(top8);
-    cases.push_back({"rle8", spec_with(8, 40, 1)});
-    cases.push_back({"rle4", spec_with(4, 40, 2)});
-    BmpCase odd{"odd_size_rows_padded", spec_with(24)};
+    cases.push_back({"bits2", shape_with(2)});
+    cases.push_back({"os2_16_bits8", shape_with(8, 16)});
+    cases.push_back({"os2_64_rle24", shape_with(24, 64, 4)});
+    cases.push_back({"os2_40_rle24", shape_with(24, 40, 4)});
+    cases.push_back({"rle8", shape_with(8, 40, 1)});
+    cases.push_back({"rle4", shape_with(4, 40, 2)});
+    BmpCase odd{"odd_size_rows_padded", shape_with(24)};
     odd.shape.width = 7;
     odd.shape.height = 5;
     cases.push_back(odd);
-    BmpCase odd4{"odd_size_bits4", spec_with(4)};
+    BmpCase odd4{"odd_size_bits4", shape_with(4)};
     odd4.shape.width = 9;
     odd4.shape.height = 6;
     cases.push_back(odd4);
     // The fourth byte of 32-bit rows is no alpha unless the header says so.
-    BmpCase clear{"bits32_fourth_byte_zero", spec_with(32)};
+    BmpCase clear{"bits32_fourth_byte_zero", shape_with(32)};
     clear.shape.pixel = [](int x, int y) { return QUADRANT_COLOURS[quadrant(x, y, 8, 8)]; };
     cases.push_back(clear);
     return cases;
@@ -100,8 +104,26 @@ TEST_P(BmpFormats, DrawsTheQuadrantsUprightOverTheWholeSquare) {
 INSTANTIATE_TEST_SUITE_P(All, BmpFormats, testing::ValuesIn(bmp_cases()),
                          [](const testing::TestParamInfo<BmpCase>& p) { return p.param.name; });
 
+TEST(Bmp, AnEmbeddedJpegOrPngIsDecodedByItsOwnDecoder) {
+    for (uint32_t compression : {4u, 5u}) {
+        BmpShape s = shape_with(0, 40, compression);
+        s.palette.clear();
+        s.raw_bits = compression == 4 ? make_jpeg(16, 16, JpegKind::BASELINE) : make_png(8, 8, PngKind::RGB);
+        s.width = s.height = compression == 4 ? 16 : 8;
+        platform::Surface surface = background_surface();
+        ASSERT_TRUE(draw_in_square(make_bmp(s), surface)) << compression;
+        for (size_t q = 0; q < 4; ++q)
+            EXPECT_TRUE(near_colour(colour_in_square(surface, QUADRANT_CENTRES[q][0], QUADRANT_CENTRES[q][1]),
+                                    QUADRANT_COLOURS[q], 8))
+                << compression << " quadrant " << q;
+    }
+    // Under the 64-byte OS/2 header, 4 is RLE24 and 3 a Huffman coding we do not read.
+    BmpShape huffman = shape_with(1, 64, 3);
+    EXPECT_FALSE(platform::decode_picture(make_bmp(huffman).data(), make_bmp(huffman).size()));
+}
+
 TEST(Bmp, A200By100PictureCoversTheWholeSquare) {
-    BmpSpec s;
+    BmpShape s;
     s.width = 200;
     s.height = 100;
     platform::Surface surface = background_surface();
@@ -122,7 +144,7 @@ TEST(Bmp, A200By100PictureCoversTheWholeSquare) {
 }
 
 TEST(Bmp, A401By401PictureLandsPixelForPixel) {
-    BmpSpec s;
+    BmpShape s;
     s.width = 401;
     s.height = 401;
     s.pixel = [](int x, int y) {
@@ -138,7 +160,7 @@ TEST(Bmp, A401By401PictureLandsPixelForPixel) {
 }
 
 TEST(Bmp, BottomUpAndTopDownRowsGiveTheSamePicture) {
-    BmpSpec s;
+    BmpShape s;
     s.width = 13;
     s.height = 11;
     s.pixel = [](int x, int y) {
@@ -155,7 +177,7 @@ TEST(Bmp, BottomUpAndTopDownRowsGiveTheSamePicture) {
 }
 
 TEST(Bmp, IndicesBeyondTheColourTableAreBlack) {
-    BmpSpec s;
+    BmpShape s;
     s.bits = 8;
     s.palette = {RED, GREEN};  // indices 2 and 3 name no entry
     platform::Surface surface = background_surface();
@@ -167,7 +189,7 @@ TEST(Bmp, IndicesBeyondTheColourTableAreBlack) {
 }
 
 TEST(Bmp, AColourCountBeyondTheTableSpaceReadsOnlyTheTable) {
-    BmpSpec s;
+    BmpShape s;
     s.bits = 4;
     s.colors_used = 0x7FFFFFFF;  // the file holds four entries before its pixel rows
     platform::Surface surface = background_surface();
@@ -183,7 +205,7 @@ TEST(Bmp, AlphaCountsOnlyWhereTheHeaderNamesAnAlphaMask) {
         const uint32_t alpha = q == 3 ? 0 : q == 2 ? 0x80 : 0xFF;
         return alpha << 24 | QUADRANT_COLOURS[q];
     };
-    BmpSpec v5 = spec_with(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+    BmpShape v5 = shape_with(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
     v5.pixel = pixel;
     platform::Surface surface = background_surface();
     ASSERT_TRUE(draw_in_square(make_bmp(v5), surface));
@@ -192,7 +214,7 @@ TEST(Bmp, AlphaCountsOnlyWhereTheHeaderNamesAnAlphaMask) {
     EXPECT_TRUE(
         near_colour(colour_in_square(surface, 0.25, 0.75), 0x091AAB, 2));  // half blue over the page
 
-    BmpSpec plain = spec_with(32);  // the same bytes behind a 40-byte header: opaque
+    BmpShape plain = shape_with(32);  // the same bytes behind a 40-byte header: opaque
     plain.pixel = pixel;
     platform::Surface opaque = background_surface();
     ASSERT_TRUE(draw_in_square(make_bmp(plain), opaque));
@@ -200,14 +222,15 @@ TEST(Bmp, AlphaCountsOnlyWhereTheHeaderNamesAnAlphaMask) {
     EXPECT_EQ(colour_in_square(opaque, 0.25, 0.75), BLUE);
 
     // An alpha mask whose alpha is zero everywhere is a leftover: the picture is opaque.
-    BmpSpec zero = spec_with(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+    BmpShape zero = shape_with(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
     zero.pixel = [](int x, int y) { return QUADRANT_COLOURS[quadrant(x, y, 8, 8)]; };
     platform::Surface leftover = background_surface();
     ASSERT_TRUE(draw_in_square(make_bmp(zero), leftover));
     EXPECT_EQ(colour_in_square(leftover, 0.75, 0.75), WHITE);
 }
 
-// RLE streams for a 4 x 4 picture with the quadrant palette; rows count from the bottom.
+// RLE streams for a 4 x 4 picture with the quadrant palette (RLE24: colours of their own); rows
+// count from the bottom.
 struct RleCase {
     std::string name;
     uint32_t compression;
@@ -252,6 +275,10 @@ std::vector<RleCase> rle_cases() {
          2,
          {4, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1},
          {_, _, _, _, _, _, _, _, W, R, G, _, G, B, G, B}},
+        {"rle24_run_and_padded_literal",  // OS/2: colours of 3 bytes, blue first
+         4,
+         {2, 0xFF, 0, 0, 0, 0, 0, 3, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0, 1},
+         {_, _, _, _, _, _, _, _, R, G, W, _, B, B, _, _}},
     };
 }
 
@@ -259,21 +286,27 @@ class RleStreams : public testing::TestWithParam<RleCase> {};
 
 TEST_P(RleStreams, PaintWhatTheStreamSaysAndNoMore) {
     const RleCase& c = GetParam();
-    BmpSpec s;
+    BmpShape s;
     s.width = 4;
     s.height = 4;
-    s.bits = c.compression == 1 ? 8 : 4;
+    s.bits = c.compression == 1 ? 8 : c.compression == 2 ? 4 : 24;
     s.compression = c.compression;
     s.raw_bits = c.stream;
-    platform::Surface surface = background_surface();
-    ASSERT_TRUE(draw_in_square(make_bmp(s), surface));
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            const uint32_t actual = colour_in_square(surface, (x + 0.5) / 4, (y + 0.5) / 4);
-            // Bilinear enlarging lends a pixel centre a trace of its neighbours.
-            EXPECT_TRUE(near_colour(actual, c.expected[static_cast<size_t>(y * 4 + x)], 8))
-                << "pixel " << x << "," << y << ": " << std::hex << actual;
-        }
+    // OS/2 writes RLE24 under its 64-byte header and under the 40-byte one.
+    const std::vector<uint32_t> headers =
+        c.compression == 4 ? std::vector<uint32_t>{64, 40} : std::vector<uint32_t>{40};
+    for (uint32_t header : headers) {
+        s.header_size = header;
+        platform::Surface surface = background_surface();
+        ASSERT_TRUE(draw_in_square(make_bmp(s), surface)) << header;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const uint32_t actual = colour_in_square(surface, (x + 0.5) / 4, (y + 0.5) / 4);
+                // Bilinear enlarging lends a pixel centre a trace of its neighbours.
+                EXPECT_TRUE(near_colour(actual, c.expected[static_cast<size_t>(y * 4 + x)], 8))
+                    << header << ": pixel " << x << "," << y << ": " << std::hex << actual;
+            }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RleStreams, testing::ValuesIn(rle_cases()),
@@ -281,16 +314,16 @@ INSTANTIATE_TEST_SUITE_P(All, RleStreams, testing::ValuesIn(rle_cases()),
 
 TEST(Dib, PackedBitsFollowTheHeaderMasksAndColourTable) {
     struct Case {
-        BmpSpec shape;
+        BmpShape shape;
         size_t offset;
     };
-    BmpSpec eight = spec_with(8);
-    BmpSpec fields = spec_with(16, 40, 3, {0xF800, 0x07E0, 0x1F, 0});
-    BmpSpec alpha_fields = spec_with(32, 40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
-    BmpSpec core = spec_with(4, 12);
+    BmpShape eight = shape_with(8);
+    BmpShape fields = shape_with(16, 40, 3, {0xF800, 0x07E0, 0x1F, 0});
+    BmpShape alpha_fields = shape_with(32, 40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000});
+    BmpShape core = shape_with(4, 12);
     core.palette.resize(16);
-    BmpSpec v5 = spec_with(24, 124);
-    BmpSpec optimal_palette = spec_with(24);  // a colour table beside true-colour rows
+    BmpShape v5 = shape_with(24, 124);
+    BmpShape optimal_palette = shape_with(24);  // a colour table beside true-colour rows
     optimal_palette.colors_used = 3;
     for (const Case& c : {Case{eight, 40 + 4 * 4}, Case{fields, 52}, Case{alpha_fields, 56},
                           Case{core, 12 + 16 * 3}, Case{v5, 124}, Case{optimal_palette, 40 + 3 * 4}}) {

@@ -36,9 +36,9 @@ TEST(Png, TrueColourPaletteAndGreyPictures) {
         std::vector<Expected> expected;
     };
     const uint32_t grey[4] = {0x202020, 0x606060, 0xA0A0A0, 0xE0E0E0};
-    for (const Case& c : {Case{PngKind::rgb, QUADRANTS},
-                          Case{PngKind::palette_transparent_interlaced, QUADRANTS_CLEAR_CORNER},
-                          Case{PngKind::grey16,
+    for (const Case& c : {Case{PngKind::RGB, QUADRANTS},
+                          Case{PngKind::PALETTE_TRANSPARENT_INTERLACED, QUADRANTS_CLEAR_CORNER},
+                          Case{PngKind::GREY16,
                                {{0.25, 0.25, grey[0]},
                                 {0.75, 0.25, grey[1]},
                                 {0.25, 0.75, grey[2]},
@@ -51,21 +51,22 @@ TEST(Png, TrueColourPaletteAndGreyPictures) {
 
 TEST(Png, AlphaIsCompositedOverThePage) {
     platform::Surface surface = background_surface();
-    ASSERT_TRUE(draw_in_square(make_png(8, 8, PngKind::rgba_clear_corner), surface));
+    ASSERT_TRUE(draw_in_square(make_png(8, 8, PngKind::RGBA_CLEAR_CORNER), surface));
     // Bottom left is blue at alpha 128: half blue, half the page.
     expect_colours(surface, {{0.25, 0.25, RED}, {0.75, 0.75, BACKGROUND}, {0.25, 0.75, 0x091AAB}}, 2);
 }
 
 TEST(Gif, FirstFrameUprightWithItsTransparency) {
-    GifSpec plain;
-    GifSpec interlaced;
+    GifLayout plain;
+    GifLayout interlaced;
     interlaced.interlaced = true;
     interlaced.transparent = 3;
     interlaced.width = interlaced.screen_width = 10;
     interlaced.height = interlaced.screen_height = 16;  // every interlace pass has rows
-    GifSpec two_frames = plain;
+    GifLayout two_frames = plain;
+    two_frames.delay = 10;           // an animation: the first block is shown for 0.1 s
     two_frames.second_frame = true;  // all white; only the first frame is drawn
-    for (const GifSpec& shape : {plain, interlaced, two_frames}) {
+    for (const GifLayout& shape : {plain, interlaced, two_frames}) {
         platform::Surface surface = background_surface();
         ASSERT_TRUE(draw_in_square(make_gif(shape), surface));
         expect_colours(surface, shape.transparent == 3 ? QUADRANTS_CLEAR_CORNER : QUADRANTS);
@@ -73,7 +74,7 @@ TEST(Gif, FirstFrameUprightWithItsTransparency) {
 }
 
 TEST(Gif, InterlacedRowsLandWhereTheyBelong) {
-    GifSpec g;
+    GifLayout g;
     g.interlaced = true;
     g.width = g.screen_width = 2;
     g.height = g.screen_height = 16;
@@ -88,7 +89,7 @@ TEST(Gif, InterlacedRowsLandWhereTheyBelong) {
 
 TEST(Gif, TheFrameIsPlacedOnTheLogicalScreenAndClippedToIt) {
     // A 4 x 4 frame at (4, 0) of an 8 x 8 screen: the left half and the bottom half stay clear.
-    GifSpec offset;
+    GifLayout offset;
     offset.width = offset.height = 4;
     offset.left = 4;
     platform::Surface surface = background_surface();
@@ -104,7 +105,7 @@ TEST(Gif, TheFrameIsPlacedOnTheLogicalScreenAndClippedToIt) {
                    8);  // pixel centres of an enlarged picture carry a trace of their neighbours
 
     // A 16 x 16 frame on an 8 x 8 screen: only its top-left quadrant, red, is seen.
-    GifSpec overhang;
+    GifLayout overhang;
     overhang.width = overhang.height = 16;
     platform::Surface clipped = background_surface();
     const platform::PicturePtr picture = draw_in_square(make_gif(overhang), clipped);
@@ -113,9 +114,22 @@ TEST(Gif, TheFrameIsPlacedOnTheLogicalScreenAndClippedToIt) {
     expect_colours(clipped, {{0.1, 0.1, RED}, {0.9, 0.9, RED}});
 }
 
+TEST(Gif, BlocksShownForNoTimeMakeOnePicture) {
+    // A 4 x 8 block on the left of an 8 x 8 screen, then with no delay a white block on the
+    // right half: both are the picture.
+    GifLayout tiles;
+    tiles.width = 4;
+    tiles.second_frame = true;
+    tiles.second_left = 4;
+    platform::Surface surface = background_surface();
+    ASSERT_TRUE(draw_in_square(make_gif(tiles), surface));
+    expect_colours(surface, {{0.1, 0.1, RED}, {0.4, 0.1, GREEN}, {0.1, 0.9, BLUE}, {0.4, 0.9, WHITE},
+                             {0.6, 0.1, WHITE}, {0.9, 0.9, WHITE}});
+}
+
 TEST(Gif, IndicesBeyondTheColourMapAreBlack) {
     // Written with a four-colour map, then the map cut to two entries.
-    GifSpec g;
+    GifLayout g;
     Bytes bytes = make_gif(g);
     ASSERT_EQ(bytes[10] & 0x87, 0x81);  // a global map of 2^(1+1) entries
     bytes[10] = static_cast<uint8_t>((bytes[10] & ~0x07) | 0x00);
@@ -144,11 +158,11 @@ TEST_P(JpegKinds, DecodeToTheirColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, JpegKinds,
-                         testing::Values(JpegCase{JpegKind::baseline, "baseline"},
-                                         JpegCase{JpegKind::progressive, "progressive"},
-                                         JpegCase{JpegKind::grey, "grey"},
-                                         JpegCase{JpegKind::cmyk_adobe, "cmyk_adobe"},
-                                         JpegCase{JpegKind::cmyk_plain, "cmyk_plain"}),
+                         testing::Values(JpegCase{JpegKind::BASELINE, "baseline"},
+                                         JpegCase{JpegKind::PROGRESSIVE, "progressive"},
+                                         JpegCase{JpegKind::GREY, "grey"},
+                                         JpegCase{JpegKind::CMYK_ADOBE, "cmyk_adobe"},
+                                         JpegCase{JpegKind::CMYK_PLAIN, "cmyk_plain"}),
                          [](const testing::TestParamInfo<JpegCase>& p) {
                              return std::string(p.param.name);
                          });
@@ -157,7 +171,7 @@ TEST(Jpeg, APictureMuchLargerThanItsTargetIsDrawnWhole) {
     // Decoded at a reduced scale: still every quadrant in its place, edges padded.
     platform::Surface surface = background_surface();
     const platform::PicturePtr picture =
-        draw_in_square(make_jpeg(2000, 1600, JpegKind::baseline, 80), surface);
+        draw_in_square(make_jpeg(2000, 1600, JpegKind::BASELINE, 80), surface);
     ASSERT_TRUE(picture);
     EXPECT_EQ(platform::picture_size_himetric(*picture).width, 52917);
     EXPECT_EQ(platform::picture_size_himetric(*picture).height, 42333);
@@ -176,7 +190,7 @@ TEST(Icon, EntriesWithMaskAlphaOrPng) {
     for (const Bytes& file :
          {make_icon({{make_icon_dib(8, 8, 4), 8, 8, 4}}),
           make_icon({{make_icon_dib(16, 16, 32), 16, 16, 32}}),
-          make_icon({{make_png(8, 8, PngKind::palette_transparent_interlaced), 8, 8, 32}}),
+          make_icon({{make_png(8, 8, PngKind::PALETTE_TRANSPARENT_INTERLACED), 8, 8, 32}}),
           make_icon({{make_icon_dib(8, 8, 4), 8, 8, 4}}, 2)}) {
         platform::Surface surface = background_surface();
         ASSERT_TRUE(draw_in_square(file, surface));
@@ -186,9 +200,9 @@ TEST(Icon, EntriesWithMaskAlphaOrPng) {
 
 TEST(Icon, TheLargestThenDeepestEntryIsDrawnWhateverTheDirectorySays) {
     // The opaque PNG shows white at the bottom right, the masked bitmaps show the page.
-    const Bytes png = make_png(8, 8, PngKind::rgb);
+    const Bytes png = make_png(8, 8, PngKind::RGB);
     struct Case {
-        std::vector<IconEntrySpec> entries;
+        std::vector<IconEntryLayout> entries;
         uint32_t bottom_right;
     };
     for (const Case& c : {

@@ -4,6 +4,7 @@ set(metafile_test_dir ${CMAKE_CURRENT_LIST_DIR})
 lumivar_test(NAME picture_metafile
   SOURCES ${metafile_test_dir}/picture_metafile_test.cpp
           ${metafile_test_dir}/picture_metafile_malformed_test.cpp
+          ${metafile_test_dir}/picture_metafile_costly_test.cpp
           ${metafile_test_dir}/picture_metafile_fixtures.cpp
   LIBS lumivar_picture)
 

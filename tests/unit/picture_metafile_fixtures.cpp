@@ -1,5 +1,6 @@
 #include "picture_metafile_fixtures.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace metafile_fixtures {
@@ -32,11 +33,13 @@ Bytes Emf::finish(int32_t left, int32_t top, int32_t right, int32_t bottom) cons
     eof.u32(0);
     eof.u32(16);
     eof.u32(20);
-    size_t total = 88 + eof.bytes.size();
+    const uint32_t fields = micrometres ? 108 : 88;
+    const uint32_t header = fields + static_cast<uint32_t>((description.size() * 2 + 3) & ~size_t{3});
+    size_t total = header + eof.bytes.size();
     for (const Bytes& r : records) total += r.size();
     Out o;
     o.u32(1);
-    o.u32(88);
+    o.u32(header);
     // Bounds in device pixels, the frame in HIMETRIC; 10 device pixels per millimetre.
     o.i32(left / 10), o.i32(top / 10), o.i32(right / 10), o.i32(bottom / 10);
     o.i32(left), o.i32(top), o.i32(right), o.i32(bottom);
@@ -46,9 +49,17 @@ Bytes Emf::finish(int32_t left, int32_t top, int32_t right, int32_t bottom) cons
     o.u32(static_cast<uint32_t>(records.size() + 2));
     o.u16(handles);
     o.u16(0);
-    o.u32(0), o.u32(0), o.u32(0);
+    o.u32(static_cast<uint32_t>(description.size()));
+    o.u32(description.empty() ? 0 : fields);
+    o.u32(0);
     o.i32(2000), o.i32(2000);  // device pixels
     o.i32(200), o.i32(200);    // millimetres
+    if (micrometres) {
+        o.u32(0), o.u32(0), o.u32(0);  // no pixel format, no OpenGL
+        o.i32(micrometres), o.i32(micrometres);
+    }
+    for (char16_t c : description) o.u16(c);
+    o.pad4();
     for (const Bytes& r : records) o.append(r);
     o.append(eof.bytes);
     return o.bytes;
@@ -171,6 +182,214 @@ void emf_text(Emf& e, int32_t x, int32_t y, const std::u16string& text) {
     o.u32(0);  // no advances
     for (char16_t c : text) o.u16(c);
     e.record(84, o.bytes);
+}
+
+namespace {
+
+// A BITMAPINFOHEADER of 10000 x 10000 pixels; RLE8 with a one-entry colour table.
+Bytes huge_dib_header(bool rle) {
+    Out o;
+    o.u32(40);
+    o.i32(10000), o.i32(10000);
+    o.u16(1), o.u16(rle ? 8 : 24);
+    o.u32(rle ? 1 : 0);
+    o.u32(0);
+    o.i32(0), o.i32(0), o.u32(rle ? 1 : 0), o.u32(0);
+    if (rle) o.u32(0x00FF0000);
+    return o.bytes;
+}
+
+}  // namespace
+
+void emf_blue_over_all(Emf& e) {
+    e.words(75, {0, 5});  // the clip back to the whole picture
+    emf_null_pen(e);
+    emf_solid_brush(e, 7, 0xFF0000);
+    e.words(43, {0, 0, 1000, 1000});
+}
+
+// In a metafile whose object table is empty so far.
+void wmf_blue_over_all(Wmf& w) {
+    wmf_solid_brush(w, 0xFF0000);
+    w.words(0x02FA, {5, 0, 0, 0, 0});  // a null pen
+    w.words(0x012D, {0});
+    w.words(0x012D, {1});
+    w.words(0x041B, {1000, 1000, 0, 0});
+}
+
+void emf_unbacked_bitmap(Emf& e, bool rle) {
+    Bytes info = huge_dib_header(rle);
+    Bytes bits;
+    if (rle) bits = {0, 1};  // end of bitmap at once
+    Out o;
+    o.i32(0), o.i32(0), o.i32(0), o.i32(0);  // bounds
+    o.i32(0), o.i32(0);
+    o.i32(0), o.i32(0), o.i32(10000), o.i32(10000);
+    o.u32(80), o.u32(static_cast<uint32_t>(info.size()));
+    o.u32(static_cast<uint32_t>(80 + info.size())), o.u32(static_cast<uint32_t>(bits.size()));
+    o.u32(0);
+    o.u32(0x00CC0020);
+    o.i32(1000), o.i32(1000);
+    o.append(info);
+    o.append(bits);
+    e.record(81, o.bytes);
+}
+
+Bytes emf_unbacked_bitmaps(uint32_t records, bool rle) {
+    Emf e;
+    for (uint32_t i = 0; i < records; ++i) emf_unbacked_bitmap(e, rle);
+    emf_blue_over_all(e);
+    return e.finish();
+}
+
+Bytes wmf_unbacked_bitmaps(uint32_t records) {
+    Wmf w;
+    Bytes info = huge_dib_header(false);
+    for (uint32_t i = 0; i < records; ++i) {
+        Out o;
+        o.u32(0x00CC0020);
+        o.u16(0);
+        for (int16_t v : {10000, 10000, 0, 0, 1000, 1000, 0, 0}) o.i16(v);
+        o.append(info);
+        w.record(0x0F43, o.bytes);
+    }
+    wmf_blue_over_all(w);
+    return w.finish_placeable(0, 0, 1000, 1000, 1000);
+}
+
+Bytes wmf_object_creates(uint32_t creates, uint16_t table_size) {
+    Wmf w;
+    w.objects = table_size;
+    for (uint32_t i = 0; i < creates; ++i) wmf_solid_brush(w, i & 0xFFFFFF);
+    return w.finish_placeable(0, 0, 1000, 1000, 1000);
+}
+
+Bytes emf_full_fills(uint32_t fills) {
+    Emf e;
+    emf_null_pen(e);
+    e.words(39, {1, 0, 0x0000FF, 0});
+    e.words(39, {2, 0, 0x00FF00, 0});
+    for (uint32_t i = 0; i < fills; ++i) {
+        if (i % 1000 == 0) e.words(37, {static_cast<int32_t>(1 + (i / 1000) % 2)});
+        e.words(43, {0, 0, 1000, 1000});
+    }
+    emf_blue_over_all(e);
+    return e.finish();
+}
+
+Bytes emf_clip_region_fills(uint32_t rectangles, uint32_t fills) {
+    Emf e;
+    emf_null_pen(e);
+    emf_solid_brush(e, 1, 0x0000FF);
+    Out region;
+    region.u32(32 + 16 * rectangles);
+    region.u32(5);  // RGN_COPY
+    region.u32(32), region.u32(1), region.u32(rectangles), region.u32(16 * rectangles);
+    region.i32(0), region.i32(0), region.i32(1000), region.i32(1000);
+    // Rectangles of 3 x 3 device pixels on a 7-pixel grid: 1000 pixels onto a 401-pixel
+    // target puts none of their edges on the pixel grid.
+    for (uint32_t i = 0; i < rectangles; ++i) {
+        int32_t x = static_cast<int32_t>(i % 142) * 7, y = static_cast<int32_t>(i / 142) * 7 % 1000;
+        region.i32(x), region.i32(y), region.i32(x + 3), region.i32(y + 3);
+    }
+    e.record(75, region.bytes);
+    for (uint32_t i = 0; i < fills; ++i) e.words(43, {0, 0, 1000, 1000});
+    emf_blue_over_all(e);
+    return e.finish();
+}
+
+Bytes emf_long_path(uint32_t points) {
+    Emf e;
+    emf_solid_brush(e, 1, 0x0000FF);
+    e.words(59, {});
+    e.words(27, {0, 0});
+    Out o;  // PolylineTo16
+    o.i32(0), o.i32(0), o.i32(1000), o.i32(1000);
+    o.u32(points);
+    for (uint32_t i = 0; i < points; ++i) o.i16(static_cast<int16_t>(i % 1000)), o.i16(i % 2 ? 1000 : 0);
+    e.record(89, o.bytes);
+    e.words(60, {});
+    e.words(63, {});  // StrokeAndFillPath
+    emf_blue_over_all(e);
+    return e.finish();
+}
+
+Bytes emf_font_faces(uint32_t records) {
+    Emf e;
+    for (uint32_t i = 0; i < records; ++i) {
+        Out font;
+        font.u32(3);
+        font.i32(-30), font.i32(0), font.i32(0), font.i32(0), font.i32(400);
+        for (int k = 0; k < 8; ++k) font.u8(0);
+        std::u16string face = u"Face ";
+        for (uint32_t n = i; face.size() < 9; n /= 26) face += static_cast<char16_t>(u'A' + n % 26);
+        for (size_t k = 0; k < 32; ++k) font.u16(k < face.size() ? face[k] : 0);
+        e.record(82, font.bytes);
+        e.words(37, {3});
+        emf_text(e, 100, 100, u"A");
+    }
+    emf_blue_over_all(e);
+    return e.finish();
+}
+
+Bytes emf_pattern_fills(int32_t side, uint32_t fills) {
+    Out dib;
+    dib.u32(40);
+    dib.i32(side), dib.i32(side);
+    dib.u16(1), dib.u16(8);
+    dib.u32(1);  // RLE8
+    dib.u32(0);
+    dib.i32(0), dib.i32(0), dib.u32(1), dib.u32(0);
+    dib.u32(0x00FF0000);  // the one colour: red
+    const uint32_t info = static_cast<uint32_t>(dib.bytes.size());
+    for (int32_t y = 0; y < side; ++y) {
+        for (int32_t x = 0; x < side; x += 255) dib.u8(static_cast<uint8_t>(std::min(255, side - x))), dib.u8(0);
+        dib.u8(0), dib.u8(0);  // end of row
+    }
+    dib.u8(0), dib.u8(1);
+    Emf e;
+    Out o;  // CreateDIBPatternBrushPt
+    o.u32(1), o.u32(0), o.u32(32), o.u32(info), o.u32(32 + info);
+    o.u32(static_cast<uint32_t>(dib.bytes.size() - info));
+    o.append(dib.bytes);
+    e.record(94, o.bytes);
+    e.words(37, {1});
+    emf_null_pen(e);
+    for (uint32_t i = 0; i < fills; ++i) e.words(43, {0, 0, 1000, 1000});
+    return e.finish();
+}
+
+Bytes wmf_wide_polyline(uint32_t points) {
+    Wmf w;
+    w.words(0x0103, {8});             // MM_ANISOTROPIC
+    w.words(0x020C, {30000, 30000});  // a window of 30000 units over the picture
+    w.words(0x02FA, {0, 32767, 0, 0x00FF, 0});  // red pen 32767 units wide
+    w.words(0x012D, {0});
+    Out o;
+    o.u16(static_cast<uint16_t>(points));
+    // Points strewn over the window, so that every segment crosses others.
+    for (uint32_t i = 0; i < points; ++i)
+        o.i16(static_cast<int16_t>(i * 7919 % 30000)), o.i16(static_cast<int16_t>(i * 104729 % 30000));
+    w.record(0x0325, o.bytes);
+    w.words(0x01F0, {0});
+    w.words(0x020C, {1000, 1000});  // the window back to the whole frame
+    wmf_blue_over_all(w);
+    return w.finish_placeable(0, 0, 1000, 1000, 1000);
+}
+
+std::vector<std::pair<std::string, Bytes>> costly_seed_fixtures() {
+    return {
+        {"unbacked_bitmaps.emf", emf_unbacked_bitmaps(8)},
+        {"unbacked_rle_bitmaps.emf", emf_unbacked_bitmaps(8, true)},
+        {"unbacked_bitmaps.wmf", wmf_unbacked_bitmaps(8)},
+        {"object_creates.wmf", wmf_object_creates(600, 500)},
+        {"full_fills.emf", emf_full_fills(300)},
+        {"clip_region_fills.emf", emf_clip_region_fills(300, 20)},
+        {"long_path.emf", emf_long_path(2000)},
+        {"wide_polyline.wmf", wmf_wide_polyline(1000)},
+        {"font_faces.emf", emf_font_faces(100)},
+        {"pattern_fills.emf", emf_pattern_fills(256, 50)},
+    };
 }
 
 std::vector<std::pair<std::string, Bytes>> emf_fixtures() {

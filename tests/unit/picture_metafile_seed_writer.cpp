@@ -21,5 +21,10 @@ int main(int argc, char** argv) {
     };
     write("fuzz_emf", metafile_fixtures::emf_fixtures());
     write("fuzz_wmf", metafile_fixtures::wmf_fixtures());
+    for (const auto& [name, bytes] : metafile_fixtures::costly_seed_fixtures()) {
+        fs::path file = fs::path(argv[1]) / (name.ends_with(".emf") ? "fuzz_emf" : "fuzz_wmf") / name;
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
     return 0;
 }

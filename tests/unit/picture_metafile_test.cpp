@@ -99,6 +99,34 @@ TEST(MetafileSize, ComesFromTheFrameOrTheBoundingBox) {
     }
 }
 
+// The reference device's size comes from the header's own fields: the short form followed by
+// its description string has no size in micrometres, whatever the string's bytes look like.
+TEST(MetafileEmf, HeaderFormsGiveTheDeviceSize) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        int32_t micrometres;
+        std::u16string description;
+        int32_t half;  // device pixels across half the 100 mm frame
+    } cases[] = {
+        {"short form", 0, u"", 500},
+        {"short form with its description after it", 0, u"fig2dev\0picture.fig\0"s, 500},
+        {"long form: micrometres finer than millimetres", 400000, u"", 250},
+        {"long form with its description after it", 400000, u"writer\0title\0"s, 250},
+    };
+    for (const Case& c : cases) {
+        Emf e;
+        e.micrometres = c.micrometres;
+        e.description = c.description;
+        emf_solid_brush(e, 1, RED);
+        emf_null_pen(e);
+        e.words(43, {0, 0, c.half, c.half});
+        Surface s = render(e.finish());
+        expect_quarters(s, {RED, BACKGROUND, BACKGROUND, BACKGROUND}, c.name);
+        EXPECT_EQ(color_at(s, 6, 6), RED) << c.name;
+    }
+}
+
 TEST(MetafileEmf, RectangleInTheTopLeftQuarterLandsThereUpright) {
     Surface s = render(emf_fixtures()[0].second);
     expect_quarters(s, {RED, BACKGROUND, BACKGROUND, BACKGROUND}, "rect");

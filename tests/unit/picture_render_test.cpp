@@ -11,7 +11,7 @@ using namespace picture_test;
 namespace {
 
 platform::PicturePtr quadrants_picture(int width = 8, int height = 8) {
-    BmpSpec s;
+    BmpShape s;
     s.width = width;
     s.height = height;
     const Bytes bytes = make_bmp(s);
@@ -157,7 +157,7 @@ TEST(RenderPicture, PicturesWiderThanCairoAcceptsAreAveragedFirst) {
 }
 
 TEST(RenderPicture, LeavesTheFourthByteOfEveryPixelZero) {
-    const Bytes png = make_png(8, 8, PngKind::rgba_clear_corner);
+    const Bytes png = make_png(8, 8, PngKind::RGBA_CLEAR_CORNER);
     platform::Surface surface = background_surface();
     ASSERT_TRUE(draw_in_square(png, surface));
     for (uint32_t p : surface.pixels) ASSERT_EQ(p >> 24, 0u);

@@ -23,7 +23,7 @@ struct Waiter {
         auto done = std::make_shared<std::promise<void>>();
         returned = done->get_future();
         thread = std::thread([wake, done] {
-            platform::wait_queue_wake(wake, platform::NO_WAIT_SOURCE, platform::NO_WAIT_SOURCE);
+            platform::wait_queue_wake(wake, platform::NO_WAIT_SOURCE, platform::NO_WAIT_SOURCE, -1);
             done->set_value();
         });
     }
@@ -45,7 +45,7 @@ TEST(QueueWake, ARaiseFromAnotherThreadEndsTheWaitAndIsTakenByIt) {
         std::this_thread::sleep_for(20ms);
         platform::raise_queue_wake(wake);
     });
-    EXPECT_FALSE(platform::wait_queue_wake(wake, platform::NO_WAIT_SOURCE, platform::NO_WAIT_SOURCE));
+    EXPECT_FALSE(platform::wait_queue_wake(wake, platform::NO_WAIT_SOURCE, platform::NO_WAIT_SOURCE, -1));
     raiser.join();
     // The raise was consumed: the next wait sleeps until raised again.
     Waiter next(wake);

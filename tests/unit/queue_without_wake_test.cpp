@@ -46,7 +46,7 @@ struct DescriptorsExhausted {
 };
 
 TEST(QueueWithoutWakeUp, MessagesPostedToItsThreadStillArrive) {
-    ASSERT_TRUE(platform::add_window_class({"QueueWithoutWakeUp", quiet_procedure, false, false}));
+    ASSERT_TRUE(platform::add_window_class({"QueueWithoutWakeUp", quiet_procedure, false}));
     auto made = std::make_shared<std::promise<platform::WindowHandle>>();
     std::future<platform::WindowHandle> window_made = made->get_future();
     auto arrived = std::make_shared<std::promise<void>>();

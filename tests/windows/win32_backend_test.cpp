@@ -57,9 +57,9 @@ bool registered() {
 
 WindowHandle make_window(WindowStyle style, const std::string& title, int32_t width,
                          int32_t height) {
-    const int32_t fx = b.system_metric(Metric::dialog_frame_width);
-    const int32_t fy = b.system_metric(Metric::dialog_frame_height);
-    const int32_t caption = style == WindowStyle::titled ? b.system_metric(Metric::caption_height) : 0;
+    const int32_t fx = b.system_metric(Metric::DIALOG_FRAME_WIDTH);
+    const int32_t fy = b.system_metric(Metric::DIALOG_FRAME_HEIGHT);
+    const int32_t caption = style == WindowStyle::TITLED ? b.system_metric(Metric::CAPTION_HEIGHT) : 0;
     WindowCreation c;
     c.class_name = "Win32BackendTest";
     c.title = title;
@@ -110,15 +110,15 @@ std::vector<uint32_t> client_pixels(HWND hwnd, int32_t width, int32_t height) {
 
 TEST(Win32Backend, TheClientAreaIsWhatTheMetricsLeaveForBothStyles) {
     ASSERT_TRUE(registered()) << b.last_error_text();
-    for (const WindowStyle style : {WindowStyle::titled, WindowStyle::untitled}) {
-        const WindowHandle w = make_window(style, style == WindowStyle::titled ? "Titled" : "", 890, 820);
+    for (const WindowStyle style : {WindowStyle::TITLED, WindowStyle::UNTITLED}) {
+        const WindowHandle w = make_window(style, style == WindowStyle::TITLED ? "Titled" : "", 890, 820);
         ASSERT_NE(w, nullptr) << b.last_error_text();
         RECT client{};
         GetClientRect(win32::hwnd_of(w), &client);
         EXPECT_EQ(client.right - client.left, 890);
         EXPECT_EQ(client.bottom - client.top, 820);
         const LONG_PTR s = GetWindowLongPtrW(win32::hwnd_of(w), GWL_STYLE);
-        EXPECT_EQ((s & WS_CAPTION) == WS_CAPTION, style == WindowStyle::titled);
+        EXPECT_EQ((s & WS_CAPTION) == WS_CAPTION, style == WindowStyle::TITLED);
         EXPECT_EQ((s & WS_MAXIMIZEBOX) != 0, false);
         DestroyWindow(win32::hwnd_of(w));
     }
@@ -127,7 +127,7 @@ TEST(Win32Backend, TheClientAreaIsWhatTheMetricsLeaveForBothStyles) {
 TEST(Win32Backend, TitlesAndMenuTextsCrossTheBoundaryAsLatin1) {
     ASSERT_TRUE(registered());
     const std::string title = "Caf\xE9 \xFF \xA9 \"7\"";
-    const WindowHandle w = make_window(WindowStyle::titled, title, 100, 50);
+    const WindowHandle w = make_window(WindowStyle::TITLED, title, 100, 50);
     ASSERT_NE(w, nullptr);
     wchar_t text[64] = {};
     GetWindowTextW(win32::hwnd_of(w), text, 64);
@@ -148,7 +148,7 @@ TEST(Win32Backend, AnyRectangleOfTheSurfaceIsPaintedFromItsOwnRows) {
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x) row(page, y)[x] = uint32_t(x * 2) << 16 | uint32_t(y * 2) << 8 | 0x40;
     Surface black = make_surface(W, H);
-    const WindowHandle w = make_window(WindowStyle::untitled, "", W, H);
+    const WindowHandle w = make_window(WindowStyle::UNTITLED, "", W, H);
     ASSERT_NE(w, nullptr);
     b.show_window(w);
     // Rectangles of every kind: full, top, bottom, middle, one row, one column, a corner.
@@ -182,7 +182,7 @@ TEST(Win32Backend, AnyRectangleOfTheSurfaceIsPaintedFromItsOwnRows) {
 
 TEST(Win32Backend, AMessageSentFromAnotherThreadRunsOnTheWindowsThread) {
     ASSERT_TRUE(registered());
-    const WindowHandle w = make_window(WindowStyle::titled, "Sent", 100, 50);
+    const WindowHandle w = make_window(WindowStyle::TITLED, "Sent", 100, 50);
     ASSERT_NE(w, nullptr);
     std::atomic<intptr_t> answer{0};
     std::atomic<bool> done{false};
@@ -204,7 +204,7 @@ TEST(Win32Backend, AMessageSentFromAnotherThreadRunsOnTheWindowsThread) {
 
 TEST(Win32Backend, TypedCharactersReachTheRuntimeOnlyWhenLatin1HasThem) {
     ASSERT_TRUE(registered());
-    const WindowHandle w = make_window(WindowStyle::titled, "Chars", 100, 50);
+    const WindowHandle w = make_window(WindowStyle::TITLED, "Chars", 100, 50);
     ASSERT_NE(w, nullptr);
     characters.clear();
     for (const wchar_t c : {L'a', L'\u00E9', L'\u263A', L'\u00FF', L'\u20AC'})
@@ -221,7 +221,7 @@ TEST(Win32Backend, TypedCharactersReachTheRuntimeOnlyWhenLatin1HasThem) {
 
 TEST(Win32Backend, TheQuitEndsTheLoopWithItsCodeAndTakesTheThreadsWindows) {
     ASSERT_TRUE(registered());
-    const WindowHandle w = make_window(WindowStyle::titled, "Quit", 100, 50);
+    const WindowHandle w = make_window(WindowStyle::TITLED, "Quit", 100, 50);
     ASSERT_NE(w, nullptr);
     b.post_quit_message(7);
     Message m;

@@ -48,9 +48,9 @@ int main() {
     WindowCreation creation;
     creation.class_name = c.name;
     creation.title = "Paint timing";
-    creation.outer_width = W + 2 * b.system_metric(Metric::dialog_frame_width);
-    creation.outer_height = H + 2 * b.system_metric(Metric::dialog_frame_height) +
-                            b.system_metric(Metric::caption_height);
+    creation.outer_width = W + 2 * b.system_metric(Metric::DIALOG_FRAME_WIDTH);
+    creation.outer_height = H + 2 * b.system_metric(Metric::DIALOG_FRAME_HEIGHT) +
+                            b.system_metric(Metric::CAPTION_HEIGHT);
     const WindowHandle w = b.create_window(creation);
     if (!w) return 1;
     b.show_window(w);

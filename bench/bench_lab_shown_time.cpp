@@ -1,0 +1,259 @@
+// The conversion time that the laboratory shows, as a user reads it: build/lumivar under a
+// private Xvfb, started several times for the first screen, then each model clicked 10 times and
+// each picture 3 times with a user's pause between clicks. The figure is read off the window:
+// every text "%6.2f ms" from 0.00 to 99.99 is drawn once in the program's font, white on the
+// screen grey, and the timing cell at (815, 795) is looked up among them.
+//
+// One run with the version the program chooses for the CPU, one with AVX2 forced
+// (LUMIVAR_SIMD=avx2). Counters are in microseconds: medians and maxima per model, for the
+// picture clicks and for the first screen. LUMIVAR_BENCH_PAUSE_MS (300) sets the pause,
+// LUMIVAR_BENCH_STARTS (10) the number of starts.
+#include <X11/Xlib.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/lab_program.h"
+#include "integration/lab_checks.h"
+#include "lab/decompose/decompose_versions.h"
+#include "lab/sample_pictures/sample_pictures.h"
+#include "platform/text/text.h"
+#include "support/x11_probe.h"
+#include "support/xvfb_server.h"
+
+namespace {
+
+using namespace lab_test;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+int env_number(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atoi(text) : fallback;
+}
+
+// The timing cell: from its corner to the window's right edge, one text line high.
+constexpr int CELL_X = lab::TIMING_POSITION.x;
+constexpr int CELL_Y = lab::TIMING_POSITION.y;
+constexpr int CELL_WIDTH = lab::WINDOW_WIDTH - CELL_X;
+constexpr int CELL_HEIGHT = 16;
+
+// Every figure the cell can show below 100 ms, by its pixels.
+class FigureReader {
+public:
+    FigureReader() {
+        for (int hundredths = 0; hundredths < 10000; ++hundredths) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%6.2f ms", hundredths / 100.0);
+            platform::Surface cell = platform::make_surface(CELL_WIDTH, CELL_HEIGHT);
+            std::fill(cell.pixels.begin(), cell.pixels.end(), platform::pixel_of(SCREEN_GREY));
+            cell.state.text_color = WHITE;
+            cell.state.background_color = SCREEN_GREY;
+            platform::draw_text(cell, {0, 0}, text);
+            figures_.emplace(std::move(cell.pixels), hundredths / 100.0);
+        }
+    }
+    std::optional<double> read(Probe& probe, Window window) const {
+        std::vector<uint32_t> pixels = read_pixels(probe, window, CELL_X, CELL_Y, CELL_WIDTH, CELL_HEIGHT);
+        const auto found = figures_.find(pixels);
+        if (found == figures_.end()) return std::nullopt;
+        return found->second;
+    }
+
+private:
+    std::map<std::vector<uint32_t>, double> figures_;
+};
+
+// The menu column read back into a screen-sized surface, for menu_shows.
+constexpr int MENU_X = lab::PICTURE_MENU_LEFT;
+constexpr int MENU_Y = 15;
+constexpr int MENU_WIDTH = lab::WINDOW_WIDTH - MENU_X;
+constexpr int MENU_HEIGHT = 280 - MENU_Y;
+
+bool menu_is(Probe& probe, Window window, platform::Surface& screen, lab::ColorModel model, int picture) {
+    const std::vector<uint32_t> pixels = read_pixels(probe, window, MENU_X, MENU_Y, MENU_WIDTH, MENU_HEIGHT);
+    if (pixels.size() != size_t{MENU_WIDTH} * MENU_HEIGHT) return false;
+    for (int y = 0; y < MENU_HEIGHT; ++y)
+        std::copy_n(pixels.begin() + y * MENU_WIDTH, MENU_WIDTH, platform::row(screen, MENU_Y + y) + MENU_X);
+    return menu_shows(screen, model, picture).empty();
+}
+
+// Polls gently, so that the reading takes little of the server from the program.
+bool wait_for_menu(Probe& probe, Window window, platform::Surface& screen, lab::ColorModel model,
+                   int picture) {
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until) {
+        if (menu_is(probe, window, screen, model, picture)) return true;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    return false;
+}
+
+struct Figures {
+    std::vector<double> first_screen;
+    std::vector<double> models[lab::COLOR_MODEL_COUNT];
+    std::vector<double> pictures;
+};
+
+struct Session {
+    Session(Probe& p, const FigureReader& r, const std::string& program_path,
+            const std::filesystem::path& picture_folder)
+        : probe(p), reader(r), program(program_path), folder(picture_folder) {}
+    Probe& probe;
+    const FigureReader& reader;
+    const std::string& program;
+    const std::filesystem::path& folder;
+    platform::Surface screen = platform::make_surface(lab::WINDOW_WIDTH, lab::WINDOW_HEIGHT);
+    LabProcess process;
+    Window window = None;
+    lumivar_test::Geometry where;
+    std::string why;
+
+    ~Session() { kill_lab_program(process); }
+
+    std::optional<double> start() {
+        if (!start_lab_program(process, program, folder, why)) return std::nullopt;
+        window = lumivar_test::wait_for_window(probe, lab::WINDOW_TITLE, milliseconds(10000));
+        if (window == None) return fail("no window");
+        where = lumivar_test::geometry_of(probe, window);
+        return figure_once(lab::ColorModel::RGB, 1);
+    }
+    std::optional<double> click(const lab::MenuItem& item, lab::ColorModel model, int picture) {
+        lumivar_test::click(probe, where.x + item.position.x + 2, where.y + item.position.y + 2);
+        return figure_once(model, picture);
+    }
+    std::optional<double> figure_once(lab::ColorModel model, int picture) {
+        if (!wait_for_menu(probe, window, screen, model, picture))
+            return fail(std::string("the menu never showed ") + lab::MODEL_ITEMS[static_cast<int>(model)].label);
+        const std::optional<double> figure = reader.read(probe, window);
+        if (!figure) return fail("the timing text is no figure below 100 ms");
+        return figure;
+    }
+    std::optional<double> fail(std::string reason) {
+        why = std::move(reason);
+        return std::nullopt;
+    }
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+double maximum(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+std::string list(const std::vector<double>& v) {
+    std::string out;
+    for (double x : v) {
+        char text[16];
+        std::snprintf(text, sizeof text, " %.2f", x);
+        out += text;
+    }
+    return out;
+}
+
+void report(benchmark::State& state, const char* mode, const Figures& f) {
+    auto put = [&](const std::string& name, const std::vector<double>& v) {
+        state.counters[name + "_med_us"] = median(v) * 1000;
+        state.counters[name + "_max_us"] = maximum(v) * 1000;
+        std::printf("%-13s %-8s median %5.2f ms  max %5.2f ms  (%zu:%s)\n", mode, name.c_str(),
+                    median(v), maximum(v), v.size(), list(v).c_str());
+    };
+    put("first", f.first_screen);
+    const char* names[lab::COLOR_MODEL_COUNT] = {"RGB", "HSL", "HSV", "CMY"};
+    std::vector<double> clicks = f.pictures;
+    for (int m = 0; m < lab::COLOR_MODEL_COUNT; ++m) {
+        put(names[m], f.models[m]);
+        clicks.insert(clicks.end(), f.models[m].begin(), f.models[m].end());
+    }
+    put("picture", f.pictures);
+    state.counters["click_max_us"] = maximum(clicks) * 1000;
+    std::fflush(stdout);
+}
+
+// The name of the version the program runs: the one asked for, or the one chosen for the CPU.
+std::optional<std::string> version_run(const char* simd) {
+    for (const lab::DecomposeVersion& v : lab::decompose_versions())
+        if (simd && v.supported && std::string(v.name) == simd) return v.name;
+    if (simd) return std::nullopt;
+    std::string widest;
+    for (const lab::DecomposeVersion& v : lab::decompose_versions())
+        if (v.supported) widest = v.name;
+    return widest;
+}
+
+void shown_time(benchmark::State& state, const char* simd) {
+    const std::optional<std::string> version = version_run(simd);
+    if (!version) return state.SkipWithError("this CPU does not run the version asked for");
+    if (!lumivar_test::shared_xvfb()) return state.SkipWithError("no Xvfb");
+    Probe probe;
+    if (!open_probe(probe)) return state.SkipWithError("no X connection");
+    XSetErrorHandler(ignore_errors);  // the window may go while it is read
+    PictureFolder folder{"bench-shown-time"};
+    if (!lab::write_sample_pictures(folder.path.string()).empty())
+        return state.SkipWithError("cannot write the sample pictures");
+    if (simd) setenv("LUMIVAR_SIMD", simd, 1);
+    else unsetenv("LUMIVAR_SIMD");
+    const std::string program = lab_program_path(LUMIVAR_DEFAULT_BUILD_DIR);
+    const FigureReader reader;
+    const milliseconds pause(env_number("LUMIVAR_BENCH_PAUSE_MS", 300));
+    const int starts = std::max(1, env_number("LUMIVAR_BENCH_STARTS", 10));
+    const std::string mode_name = simd ? *version : "chosen:" + *version;
+    const char* mode = mode_name.c_str();
+
+    for (auto _ : state) {
+        Figures f;
+        for (int i = 0; i < starts; ++i) {
+            Session s{probe, reader, program, folder.path};
+            const std::optional<double> first = s.start();
+            if (!first) return state.SkipWithError(s.why.c_str());
+            f.first_screen.push_back(*first);
+            if (i + 1 < starts) continue;
+
+            // The last start goes on to the clicks: every click changes the menu, so the new
+            // figure is known to be on the screen once the menu shows the click's choice.
+            for (int round = 0; round < 10; ++round) {
+                for (int k = 1; k <= lab::COLOR_MODEL_COUNT; ++k) {
+                    const int m = k % lab::COLOR_MODEL_COUNT;
+                    std::this_thread::sleep_for(pause);
+                    const auto figure = s.click(lab::MODEL_ITEMS[m], static_cast<lab::ColorModel>(m), 1);
+                    if (!figure) return state.SkipWithError(s.why.c_str());
+                    f.models[m].push_back(*figure);
+                }
+            }
+            for (int round = 0; round < 3; ++round) {
+                for (int k = 1; k <= lab::PICTURE_COUNT; ++k) {
+                    const int p = k % lab::PICTURE_COUNT;
+                    std::this_thread::sleep_for(pause);
+                    const auto figure = s.click(lab::PICTURE_ITEMS[p], lab::ColorModel::RGB, p + 1);
+                    if (!figure) return state.SkipWithError(s.why.c_str());
+                    f.pictures.push_back(*figure);
+                }
+            }
+        }
+        std::vector<double> all = f.pictures;
+        for (const auto& m : f.models) all.insert(all.end(), m.begin(), m.end());
+        state.SetIterationTime(median(all) / 1000.0);
+        report(state, mode, f);
+    }
+    state.SetLabel(*version);
+    close_probe(probe);
+}
+
+BENCHMARK_CAPTURE(shown_time, chosen, nullptr)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(shown_time, avx2, "avx2")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,97 @@
+// The Lumivar graphics runtime: everything a program calls.
+//
+// A program opens a window (open_window), which becomes the current window; every other
+// operation acts on the current window and ends the process, after a message box saying so,
+// when there is none. Each window is served by a thread of its own that creates it, runs its
+// message loop and paints it. Drawing goes to the window's active page; the window shows its
+// visual page. An operation that cannot have the window within its time limit (5 s) leaves the
+// page alone and returns normally.
+//
+// Threads: operations are called by the program's thread, or by a mouse handler on the window
+// thread; the two must not draw at once.
+#pragma once
+#include <cstdint>
+#include <lumivar/color.h>
+#include <lumivar/image_buffer.h>
+#include <lumivar/messages.h>
+#include <string>
+
+namespace lumivar {
+
+// Window indices besides those open_window returns.
+inline constexpr int32_t WINDOW_CURRENT = -1;
+inline constexpr int32_t WINDOW_ALL = -2;
+inline constexpr int32_t WINDOW_NONE = -3;  // what current_window answers when none is current
+
+// --- Windows ---
+
+// Opens a window with a client area of width x height whose outer top-left corner is at
+// (left, top), titled `title` (an empty title makes an untitled window), and makes it current.
+// With close_exits, the window's close box ends the process. Returns its index, or -1 when the
+// window cannot be had (the reason is shown in a message box first).
+int32_t open_window(int32_t width, int32_t height, int32_t left, int32_t top,
+                    const std::string& title, bool double_buffer, bool close_exits);
+// Closes a window by index, WINDOW_CURRENT or WINDOW_ALL; waits until its thread has let it go.
+void close_window(int32_t index);
+int32_t window_count();
+int32_t current_window();
+// Ends the process, as any operation would, when there is no current window.
+void check_current_window();
+
+// --- Colours and clearing ---
+
+void set_draw_color(ColorValue color);        // text colour
+void set_background_color(ColorValue color);  // behind text, and of clear_window
+void set_fill_color(ColorValue color);        // the active page's brush only
+void fill_window_area();                      // all but the last column and row, with the brush
+void reset_viewport();                        // no clip, origin and current position (0, 0)
+void clear_window();                          // the active page in the background colour
+
+// --- Text ---
+
+// Draws a NUL-terminated string (Latin-1) with its cell filled by the background colour.
+void draw_text(int32_t x, int32_t y, const char* text);
+int32_t text_width(const char* text);
+void move_to(int32_t x, int32_t y);
+
+// --- Image buffers (layout in image_buffer.h) ---
+//
+// Rectangles are given by two inclusive corners. Corners given in reverse order name the same
+// rectangle: its top-left pixel is (min(left, right), min(top, bottom)). The part of a captured
+// rectangle that lies outside the page is stored black (all four bytes 0). A put draws only the
+// part that falls inside the page's drawable area. Nothing outside the page or the buffer is ever
+// read or written, provided the buffer is at least image_buffer_size bytes long.
+
+// 24 + 4 x width x height; UINT32_MAX when that does not fit in 32 bits, and 0 when the window
+// cannot be had in time (no buffer can then be filled).
+uint32_t image_buffer_size(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void capture_image(int32_t left, int32_t top, int32_t right, int32_t bottom, ImageBuffer* buffer);
+// Draws a buffer that capture_image filled with its top-left pixel at (x, y); a null buffer
+// draws nothing.
+void put_image(int32_t x, int32_t y, const ImageBuffer* buffer);
+// Writes the buffer's pixels to a file as a 24-bit BMP, needing no window. buffer_bytes is the
+// block's length: a descriptor that does not fit it, or that describes no picture, writes
+// nothing. True when the whole file was written.
+bool save_image_as_bmp(const ImageBuffer* buffer, uint32_t buffer_bytes, const char* file_name);
+
+// --- Pictures ---
+
+// Draws the picture in `file_name` (or, for null, in a file the user picks) stretched to fill
+// the rectangle with inclusive corners (left, top) and (right, bottom). BMP, GIF, JPEG, PNG,
+// ICO, EMF and WMF are known by their content. A missing, empty, truncated or undecodable file
+// draws nothing and says nothing; only a file too large for memory is reported.
+void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom);
+
+// --- Input ---
+
+bool key_available();
+// The next typed byte as a signed 8-bit value widened to 32 bits; waits while there is none.
+// An extended key (arrows, F1 to F9, Home, ...) comes as two bytes, 0 and its code. If the
+// window is closed while it waits, the process ends by the no-window rule.
+int32_t read_key();
+// Installs (or, with null, removes) the handler for one of the MOUSE_MESSAGE_COUNT mouse
+// messages WM_MOUSEMOVE .. WM_MOUSEHWHEEL; any other message number is ignored.
+void set_mouse_handler(uint32_t mouse_message, MouseHandler handler);
+
+}  // namespace lumivar
