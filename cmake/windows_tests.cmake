@@ -2,4 +2,3 @@
 # each with the reason. Everything else runs under Wine.
 list(FILTER areas EXCLUDE REGEX "/tests/desktop/")  # the X11 window under Xvfb
 list(FILTER areas EXCLUDE REGEX "/print_pdf\\.cmake$")  # the X11 backend's PDF page for CUPS
-list(FILTER areas EXCLUDE REGEX "/backend_select\\.cmake$")  # its cases name the Linux backends, and it uses setenv

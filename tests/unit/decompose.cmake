@@ -6,7 +6,8 @@ lumivar_test(NAME decompose_examples
 lumivar_test(NAME decompose_exhaustive
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/decompose_exhaustive_test.cpp
   LIBS lumivar_decompose)
-if(NOT WIN32)  # it sets the variable with setenv, which Windows' C runtime does not have
+# It sets the variable with setenv, which the Windows C library lacks.
+if(NOT WIN32)
   lumivar_test(NAME decompose_forced_version
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/decompose_forced_version_test.cpp
     LIBS lumivar_decompose)

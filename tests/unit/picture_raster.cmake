@@ -1,15 +1,13 @@
 # The raster picture decoders and the picture renderer: pure code, no window.
-# The fixtures write GIF, PNG and JPEG files with the libraries themselves.
-set(picture_fixture_libs PkgConfig::PNG JPEG::JPEG GIF::GIF)
+include(${PROJECT_SOURCE_DIR}/tests/support/picture_fixtures.cmake)
 set(picture_dir ${CMAKE_CURRENT_LIST_DIR})
 lumivar_test(NAME picture_raster
   SOURCES ${picture_dir}/picture_bmp_test.cpp ${picture_dir}/picture_formats_test.cpp
           ${picture_dir}/picture_malformed_test.cpp ${picture_dir}/picture_render_test.cpp
           ${picture_dir}/picture_hostile_test.cpp
-          ${PROJECT_SOURCE_DIR}/tests/support/picture_fixtures.cpp
-  LIBS lumivar_picture ${picture_fixture_libs})
+  LIBS lumivar_picture lumivar_picture_fixtures)
 
 # Writes fuzz/seeds/fuzz_{bmp,ico,gif,jpeg,png} from the same fixtures.
-add_executable(picture_seed_writer ${picture_dir}/picture_seed_writer.cpp ${PROJECT_SOURCE_DIR}/tests/support/picture_fixtures.cpp)
-target_link_libraries(picture_seed_writer PRIVATE lumivar_picture ${picture_fixture_libs})
+add_executable(picture_seed_writer ${picture_dir}/picture_seed_writer.cpp)
+target_link_libraries(picture_seed_writer PRIVATE lumivar_picture lumivar_picture_fixtures)
 target_include_directories(picture_seed_writer PRIVATE ${PROJECT_SOURCE_DIR}/tests)

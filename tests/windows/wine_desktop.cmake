@@ -2,8 +2,10 @@
 # program (LUMIVAR_WINDOWS_EXE) in a private Xvfb. In the Windows build itself, the small
 # Windows program that the fatal-message test starts.
 if(WIN32)
-  add_executable(no_window_program ${CMAKE_CURRENT_LIST_DIR}/no_window_program.cpp)
-  target_link_libraries(no_window_program PRIVATE lumivar_runtime)
+  foreach(program no_window_program untitled_window_program)
+    add_executable(${program} ${CMAKE_CURRENT_LIST_DIR}/${program}.cpp)
+    target_link_libraries(${program} PRIVATE lumivar_runtime)
+  endforeach()
   # The Win32 backend's own table; Wine needs an X display for its windows.
   lumivar_test(NAME win32_backend_test LABELS desktop threads
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/win32_backend_test.cpp

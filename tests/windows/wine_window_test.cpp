@@ -200,8 +200,21 @@ protected:
         Window menu = None;
         wait_until([&] { return (menu = find_other_window(probe, "", {window})) != None; },
                    SCREEN_TIMEOUT);
-        // The menu takes the keys once it has drawn itself.
-        std::this_thread::sleep_for(milliseconds(300));
+        // The menu takes the keys once its loop runs, which is after it has drawn itself: keys
+        // sent before that go to the window.
+        if (menu != None) {
+            wait_until(
+                [&] {
+                    const lumivar_test::Geometry g = lumivar_test::geometry_of(probe, menu);
+                    const std::vector<uint32_t> pixels =
+                        lumivar_test::read_pixels(probe, menu, 0, 0, g.width, g.height);
+                    for (uint32_t p : pixels)
+                        if (p != pixels.front()) return true;
+                    return false;
+                },
+                SCREEN_TIMEOUT);
+            std::this_thread::sleep_for(milliseconds(300));
+        }
         return menu;
     }
 
@@ -441,6 +454,78 @@ TEST(WineFatal, ADrawingOperationWithoutAWindowShowsTheErrorBoxAndEndsWithZero) 
     ASSERT_TRUE(wait_until([&] { return focused_window(probe) == box; }, DIALOG_TIMEOUT))
         << "the box did not take the focus";
     lumivar_test::press_key(probe, XK_Return);
+    EXPECT_EQ(lab_test::wait_lab_program(process, milliseconds(10000)), 0);
+    lumivar_test::close_probe(probe);
+}
+
+TEST(WineUntitled, TheFrameDragsTheWindowTheClientAreaDoesNotAndTakesDoubleClicks) {
+    if (const std::string why = skip_reason(); !why.empty()) GTEST_SKIP() << why;
+    const std::string program = windows_build_file("tests/untitled_window_program.exe");
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";
+    ASSERT_NE(lumivar_test::shared_xvfb(), nullptr) << "no Xvfb";
+    Probe probe;
+    ASSERT_TRUE(lumivar_test::open_probe(probe));
+    LabProcess process;
+    std::string why;
+    ASSERT_TRUE(start_wine_program(process, program, std::filesystem::temp_directory_path(), why)) << why;
+    // The one viewable window of the program: 300 x 200 inside a dialog frame, no caption.
+    Window window = None;
+    lumivar_test::Geometry at;
+    wait_until(
+        [&] {
+            window = find_other_window(probe, "", {});
+            if (window == None) return false;
+            at = lumivar_test::geometry_of(probe, window);
+            return at.width > 300 && at.width < 320 && at.height == 200 + (at.width - 300);
+        },
+        START_TIMEOUT);
+    ASSERT_NE(window, None) << "no untitled window";
+    ASSERT_EQ(at.height - 200, at.width - 300) << "an untitled window has no caption";
+    const int frame = (at.width - 300) / 2;
+    EXPECT_EQ(at.x, 100);
+    EXPECT_EQ(at.y, 100);
+
+    auto drag = [&](int from_x, int from_y, int dx, int dy) {
+        lumivar_test::move_pointer(probe, from_x, from_y);
+        lumivar_test::button(probe, 1, true);
+        for (int step = 1; step <= 10; ++step) {
+            lumivar_test::move_pointer(probe, from_x + dx * step / 10, from_y + dy * step / 10);
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        lumivar_test::button(probe, 1, false);
+    };
+    // Inside the client area a press stays a click: the window stays.
+    drag(at.x + frame + 150, at.y + frame + 100, 40, 30);
+    std::this_thread::sleep_for(milliseconds(300));
+    lumivar_test::Geometry now = lumivar_test::geometry_of(probe, window);
+    EXPECT_EQ(now.x, at.x);
+    EXPECT_EQ(now.y, at.y);
+    // On the frame the press is a press on the caption: the window follows the pointer.
+    drag(at.x + frame / 2, at.y + 100, 60, 40);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            now = lumivar_test::geometry_of(probe, window);
+            return now.x == at.x + 60 && now.y == at.y + 40;
+        },
+        SCREEN_TIMEOUT))
+        << "the window is at (" << now.x << ", " << now.y << ")";
+    // The program fills the window red on a double click, and only then.
+    constexpr uint32_t RED = 0xC82828;
+    auto centre = [&] {
+        const std::vector<uint32_t> p = lumivar_test::read_pixels(probe, window, frame + 150, frame + 100, 1, 1);
+        return p.empty() ? 0u : p[0] & 0xFFFFFF;
+    };
+    lumivar_test::click(probe, now.x + frame + 150, now.y + frame + 100);
+    wait_until([&] { return focused_window(probe) == window; }, SCREEN_TIMEOUT);
+    std::this_thread::sleep_for(milliseconds(600));  // longer than a double click
+    lumivar_test::click(probe, now.x + frame + 150, now.y + frame + 100);
+    std::this_thread::sleep_for(milliseconds(600));
+    EXPECT_NE(centre(), RED) << "two clicks far apart in time made a double click";
+    lumivar_test::click(probe, now.x + frame + 150, now.y + frame + 100);
+    lumivar_test::click(probe, now.x + frame + 150, now.y + frame + 100);
+    EXPECT_TRUE(wait_until([&] { return centre() == RED; }, SCREEN_TIMEOUT))
+        << "no double click: the centre is " << std::hex << centre();
+    lumivar_test::press_key(probe, XK_Escape);
     EXPECT_EQ(lab_test::wait_lab_program(process, milliseconds(10000)), 0);
     lumivar_test::close_probe(probe);
 }
