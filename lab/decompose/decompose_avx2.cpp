@@ -41,6 +41,12 @@ LUMIVAR_AVX2_INLINE __m256i to_bytes(__m256 component) {
     return _mm256_cvttps_epi32(_mm256_mul_ps(component, _mm256_set1_ps(255.0f)));
 }
 
+// L = sum * 0.5 exactly, so the lightness byte, L * 255 truncated, is sum * 127.5 truncated: the
+// one rounding is of the same product.
+LUMIVAR_AVX2_INLINE __m256i lightness_bytes(__m256 sum) {
+    return _mm256_cvttps_epi32(_mm256_mul_ps(sum, _mm256_set1_ps(127.5f)));
+}
+
 struct Scaled {
     __m256 r, g, b, max, min, delta;
 };
@@ -96,11 +102,11 @@ LUMIVAR_AVX2_INLINE Step hsl_step(__m256i pixels) {
     const Scaled c = scale(pixels);
     const __m256 h = hue(c);
     const __m256 sum = _mm256_add_ps(c.min, c.max);
-    const __m256 l = _mm256_mul_ps(sum, _mm256_set1_ps(0.5f));
     const __m256 upper = _mm256_sub_ps(_mm256_sub_ps(_mm256_set1_ps(2.0f), c.max), c.min);
-    const __m256 d = _mm256_blendv_ps(sum, upper, _mm256_cmp_ps(l, _mm256_set1_ps(0.5f), _CMP_GT_OQ));
+    // L = sum * 0.5 exactly, so L > 0.5 is sum > 1.
+    const __m256 d = _mm256_blendv_ps(sum, upper, _mm256_cmp_ps(sum, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
     const __m256 s = _mm256_div_ps(c.delta, d);
-    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(to_bytes(l))};
+    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(lightness_bytes(sum))};
 }
 
 LUMIVAR_AVX2_INLINE Step rgb_step(__m256i pixels) {
@@ -120,9 +126,11 @@ LUMIVAR_AVX2_INLINE __m256i keep_fourth_byte(__m256i old_pixels, __m256i grey) {
     return _mm256_blendv_epi8(grey, old_pixels, _mm256_set1_epi32(int(0xFF000000u)));
 }
 
-// Four streams at once outrun the hardware prefetcher on buffers much larger than the caches;
-// asking for the lines a kilobyte ahead keeps a pass on 4096 x 4096 buffers near the copy
-// speed. Prefetching is only a hint: it never faults, even past the end of a buffer.
+// Four streams at once outrun the hardware prefetcher on buffers much larger than the caches
+// while the arithmetic of HSL and HSV keeps the core busy; asking for the lines a kilobyte ahead
+// brings those passes on 4096 x 4096 buffers closer to the copy speed. The copying passes of RGB
+// and CMY run faster without it, on small buffers and large. Prefetching is only a hint: it never
+// faults, even past the end of a buffer.
 constexpr size_t PREFETCH_BYTES = 1024;
 
 // The address is formed as an integer: it may lie past the end of the buffer.
@@ -143,7 +151,7 @@ LUMIVAR_AVX2_INLINE void partial_step(const uint8_t* source, uint8_t* const chan
     }
 }
 
-template <Step (*STEP)(__m256i)>
+template <Step (*STEP)(__m256i), bool PREFETCH>
 LUMIVAR_AVX2 void run(const uint8_t* source, uint8_t* const channels[3], size_t pixel_count) {
     // A few pixels first, so that the full steps store to whole 32-byte blocks of the first
     // channel (and of the others where they share its alignment, as the laboratory's do): a
@@ -157,10 +165,12 @@ LUMIVAR_AVX2 void run(const uint8_t* source, uint8_t* const channels[3], size_t 
     uint8_t* const c3 = channels[2];
     for (; i + WIDTH <= pixel_count; i += WIDTH) {
         const size_t at = 4 * i;
-        prefetch(source, at);
-        prefetch(c1, at);
-        prefetch(c2, at);
-        prefetch(c3, at);
+        if constexpr (PREFETCH) {
+            prefetch(source, at);
+            prefetch(c1, at);
+            prefetch(c2, at);
+            prefetch(c3, at);
+        }
         const Step out = STEP(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + at)));
         __m256i* p1 = reinterpret_cast<__m256i*>(c1 + at);
         __m256i* p2 = reinterpret_cast<__m256i*>(c2 + at);
@@ -175,19 +185,19 @@ LUMIVAR_AVX2 void run(const uint8_t* source, uint8_t* const channels[3], size_t 
 }  // namespace
 
 void decompose_rgb_avx2(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count) {
-    run<rgb_step>(source_pixels, channel_pixels, pixel_count);
+    run<rgb_step, false>(source_pixels, channel_pixels, pixel_count);
 }
 
 void decompose_hsl_avx2(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count) {
-    run<hsl_step>(source_pixels, channel_pixels, pixel_count);
+    run<hsl_step, true>(source_pixels, channel_pixels, pixel_count);
 }
 
 void decompose_hsv_avx2(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count) {
-    run<hsv_step>(source_pixels, channel_pixels, pixel_count);
+    run<hsv_step, true>(source_pixels, channel_pixels, pixel_count);
 }
 
 void decompose_cmy_avx2(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count) {
-    run<cmy_step>(source_pixels, channel_pixels, pixel_count);
+    run<cmy_step, false>(source_pixels, channel_pixels, pixel_count);
 }
 
 }  // namespace lab

@@ -46,6 +46,12 @@ LUMIVAR_AVX512_INLINE __m512i to_bytes(__m512 component) {
     return _mm512_cvttps_epi32(_mm512_mul_ps(component, _mm512_set1_ps(255.0f)));
 }
 
+// L = sum * 0.5 exactly, so the lightness byte, L * 255 truncated, is sum * 127.5 truncated: the
+// one rounding is of the same product.
+LUMIVAR_AVX512_INLINE __m512i lightness_bytes(__m512 sum) {
+    return _mm512_cvttps_epi32(_mm512_mul_ps(sum, _mm512_set1_ps(127.5f)));
+}
+
 struct Scaled {
     __m512 r, g, b, max, min, delta;
 };
@@ -92,13 +98,13 @@ LUMIVAR_AVX512_INLINE Step hsl_step(__m512i pixels) {
     const Scaled c = scale(pixels);
     const __m512 h = hue(c);
     const __m512 sum = _mm512_add_ps(c.min, c.max);
-    const __m512 l = _mm512_mul_ps(sum, _mm512_set1_ps(0.5f));
     const __m512 upper = _mm512_sub_ps(_mm512_sub_ps(_mm512_set1_ps(2.0f), c.max), c.min);
-    const __mmask16 light = _mm512_cmp_ps_mask(l, _mm512_set1_ps(0.5f), _CMP_GT_OQ);
+    // L = sum * 0.5 exactly, so L > 0.5 is sum > 1.
+    const __mmask16 light = _mm512_cmp_ps_mask(sum, _mm512_set1_ps(1.0f), _CMP_GT_OQ);
     const __m512 d = _mm512_mask_blend_ps(light, sum, upper);
     const __mmask16 not_grey = _mm512_cmp_ps_mask(c.max, c.min, _CMP_NEQ_OQ);
     const __m512 s = _mm512_maskz_div_ps(not_grey, c.delta, d);
-    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(to_bytes(l))};
+    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(lightness_bytes(sum))};
 }
 
 LUMIVAR_AVX512_INLINE Step rgb_step(__m512i pixels) {
@@ -111,14 +117,6 @@ LUMIVAR_AVX512_INLINE Step cmy_step(__m512i pixels) {
     const Step rgb = rgb_step(pixels);
     return {_mm512_xor_si512(rgb.c1, all_bits), _mm512_xor_si512(rgb.c2, all_bits),
             _mm512_xor_si512(rgb.c3, all_bits)};
-}
-
-// See the AVX2 passes: a kilobyte ahead on each of the four streams.
-constexpr size_t PREFETCH_BYTES = 1024;
-
-// The address is formed as an integer: it may lie past the end of the buffer.
-LUMIVAR_AVX512_INLINE void prefetch(const uint8_t* pixels, size_t at) {
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(pixels) + at + PREFETCH_BYTES), _MM_HINT_T0);
 }
 
 // Pixels [at, at + count) for count < WIDTH; masked-off pixels are neither read nor written, so
@@ -144,12 +142,10 @@ LUMIVAR_AVX512 void run(const uint8_t* source, uint8_t* const channels[3], size_
     uint8_t* const c1 = channels[0];
     uint8_t* const c2 = channels[1];
     uint8_t* const c3 = channels[2];
+    // No software prefetch: unlike the AVX2 passes, these run faster without it on small
+    // buffers and large alike, the hardware prefetcher keeping up with whole-line stores.
     for (; i + WIDTH <= pixel_count; i += WIDTH) {
         const size_t at = 4 * i;
-        prefetch(source, at);
-        prefetch(c1, at);
-        prefetch(c2, at);
-        prefetch(c3, at);
         const Step out = STEP(_mm512_loadu_si512(source + at));
         _mm512_mask_storeu_epi8(c1 + at, COLOUR_BYTES, out.c1);
         _mm512_mask_storeu_epi8(c2 + at, COLOUR_BYTES, out.c2);

@@ -40,6 +40,12 @@ LUMIVAR_SSE41_INLINE __m128i to_bytes(__m128 component) {
     return _mm_cvttps_epi32(_mm_mul_ps(component, _mm_set1_ps(255.0f)));
 }
 
+// L = sum * 0.5 exactly, so the lightness byte, L * 255 truncated, is sum * 127.5 truncated: the
+// one rounding is of the same product.
+LUMIVAR_SSE41_INLINE __m128i lightness_bytes(__m128 sum) {
+    return _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(127.5f)));
+}
+
 struct Scaled {
     __m128 r, g, b, max, min, delta;
 };
@@ -84,11 +90,11 @@ LUMIVAR_SSE41_INLINE Step hsl_step(__m128i pixels) {
     const Scaled c = scale(pixels);
     const __m128 h = hue(c);
     const __m128 sum = _mm_add_ps(c.min, c.max);
-    const __m128 l = _mm_mul_ps(sum, _mm_set1_ps(0.5f));
     const __m128 upper = _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(2.0f), c.max), c.min);
-    const __m128 d = _mm_blendv_ps(sum, upper, _mm_cmpgt_ps(l, _mm_set1_ps(0.5f)));
+    // L = sum * 0.5 exactly, so L > 0.5 is sum > 1.
+    const __m128 d = _mm_blendv_ps(sum, upper, _mm_cmpgt_ps(sum, _mm_set1_ps(1.0f)));
     const __m128 s = _mm_andnot_ps(_mm_cmpeq_ps(c.max, c.min), _mm_div_ps(c.delta, d));
-    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(to_bytes(l))};
+    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(lightness_bytes(sum))};
 }
 
 LUMIVAR_SSE41_INLINE Step rgb_step(__m128i pixels) {
