@@ -1,5 +1,6 @@
 // The passes for x86-64 processors with AVX2: eight pixels per step. Each operation is the
-// single-precision one the scalar passes perform, in the same order, so the bytes are the same.
+// single-precision one the scalar passes perform, in the same order, so the bytes are the same;
+// only V is taken as the largest byte, and the lightness byte from one product (see below).
 // The stores are whole pixels, so each step reads the channel pixels first and keeps their
 // fourth bytes; the partial steps at the start and the end use masked loads and stores.
 #if defined(__x86_64__)
@@ -49,6 +50,8 @@ LUMIVAR_AVX2_INLINE __m256i lightness_bytes(__m256 sum) {
 
 struct Scaled {
     __m256 r, g, b, max, min, delta;
+    // V: scaling by 1/255 keeps bytes in order, and V * 255 truncated is the largest byte again.
+    __m256i max_byte;
 };
 
 // Byte k of each pixel as a 32-bit integer.
@@ -61,9 +64,13 @@ LUMIVAR_AVX2_INLINE __m256i byte_of_each_pixel(__m256i pixels, uint32_t k) {
 LUMIVAR_AVX2_INLINE Scaled scale(__m256i pixels) {
     const __m256 inv_255 = _mm256_set1_ps(INV_255);
     Scaled c;
-    c.b = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(pixels, _mm256_set1_epi32(0xFF))), inv_255);
-    c.g = _mm256_mul_ps(_mm256_cvtepi32_ps(byte_of_each_pixel(pixels, 1)), inv_255);
-    c.r = _mm256_mul_ps(_mm256_cvtepi32_ps(byte_of_each_pixel(pixels, 2)), inv_255);
+    const __m256i b = _mm256_and_si256(pixels, _mm256_set1_epi32(0xFF));
+    const __m256i g = byte_of_each_pixel(pixels, 1);
+    const __m256i r = byte_of_each_pixel(pixels, 2);
+    c.max_byte = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+    c.b = _mm256_mul_ps(_mm256_cvtepi32_ps(b), inv_255);
+    c.g = _mm256_mul_ps(_mm256_cvtepi32_ps(g), inv_255);
+    c.r = _mm256_mul_ps(_mm256_cvtepi32_ps(r), inv_255);
     c.max = _mm256_max_ps(_mm256_max_ps(c.r, c.g), c.b);
     c.min = _mm256_min_ps(_mm256_min_ps(c.r, c.g), c.b);
     c.delta = _mm256_sub_ps(c.max, c.min);
@@ -95,7 +102,7 @@ LUMIVAR_AVX2_INLINE Step hsv_step(__m256i pixels) {
     const Scaled c = scale(pixels);
     const __m256 h = hue(c);
     const __m256 s = _mm256_div_ps(c.delta, c.max);
-    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(to_bytes(c.max))};
+    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(c.max_byte)};
 }
 
 LUMIVAR_AVX2_INLINE Step hsl_step(__m256i pixels) {

@@ -56,13 +56,18 @@ struct Scaled {
     __m512 r, g, b, max, min, delta;
 };
 
+// Byte k of each pixel as a 32-bit integer.
+LUMIVAR_AVX512_INLINE __m512i byte_of_each_pixel(__m512i pixels, uint32_t k) {
+    return _mm512_shuffle_epi8(pixels, _mm512_broadcast_i32x4(_mm_setr_epi32(
+        int(0x80808000u + k), int(0x80808004u + k), int(0x80808008u + k), int(0x8080800Cu + k))));
+}
+
 LUMIVAR_AVX512_INLINE Scaled scale(__m512i pixels) {
-    const __m512i low_byte = _mm512_set1_epi32(0xFF);
     const __m512 inv_255 = _mm512_set1_ps(INV_255);
     Scaled c;
-    c.b = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(pixels, low_byte)), inv_255);
-    c.g = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(pixels, 8), low_byte)), inv_255);
-    c.r = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(pixels, 16), low_byte)), inv_255);
+    c.b = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(pixels, _mm512_set1_epi32(0xFF))), inv_255);
+    c.g = _mm512_mul_ps(_mm512_cvtepi32_ps(byte_of_each_pixel(pixels, 1)), inv_255);
+    c.r = _mm512_mul_ps(_mm512_cvtepi32_ps(byte_of_each_pixel(pixels, 2)), inv_255);
     c.max = _mm512_max_ps(_mm512_max_ps(c.r, c.g), c.b);
     c.min = _mm512_min_ps(_mm512_min_ps(c.r, c.g), c.b);
     c.delta = _mm512_sub_ps(c.max, c.min);
@@ -89,8 +94,9 @@ LUMIVAR_AVX512_INLINE __m512 hue(const Scaled& c) {
 LUMIVAR_AVX512_INLINE Step hsv_step(__m512i pixels) {
     const Scaled c = scale(pixels);
     const __m512 h = hue(c);
-    const __mmask16 not_black = _mm512_cmp_ps_mask(c.max, _mm512_setzero_ps(), _CMP_NEQ_OQ);
-    const __m512 s = _mm512_maskz_div_ps(not_black, c.delta, c.max);
+    // A zero maximum makes the pixel grey, and grey pixels have no saturation.
+    const __mmask16 not_grey = _mm512_cmp_ps_mask(c.max, c.min, _CMP_NEQ_OQ);
+    const __m512 s = _mm512_maskz_div_ps(not_grey, c.delta, c.max);
     return {spread(to_bytes(h)), spread(to_bytes(s)), spread(to_bytes(c.max))};
 }
 

@@ -50,13 +50,18 @@ struct Scaled {
     __m128 r, g, b, max, min, delta;
 };
 
+// Byte k of each pixel as a 32-bit integer.
+LUMIVAR_SSE41_INLINE __m128i byte_of_each_pixel(__m128i pixels, uint32_t k) {
+    return _mm_shuffle_epi8(pixels, _mm_setr_epi32(int(0x80808000u + k), int(0x80808004u + k),
+                                                   int(0x80808008u + k), int(0x8080800Cu + k)));
+}
+
 LUMIVAR_SSE41_INLINE Scaled scale(__m128i pixels) {
-    const __m128i low_byte = _mm_set1_epi32(0xFF);
     const __m128 inv_255 = _mm_set1_ps(INV_255);
     Scaled c;
-    c.b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(pixels, low_byte)), inv_255);
-    c.g = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(pixels, 8), low_byte)), inv_255);
-    c.r = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(pixels, 16), low_byte)), inv_255);
+    c.b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(pixels, _mm_set1_epi32(0xFF))), inv_255);
+    c.g = _mm_mul_ps(_mm_cvtepi32_ps(byte_of_each_pixel(pixels, 1)), inv_255);
+    c.r = _mm_mul_ps(_mm_cvtepi32_ps(byte_of_each_pixel(pixels, 2)), inv_255);
     c.max = _mm_max_ps(_mm_max_ps(c.r, c.g), c.b);
     c.min = _mm_min_ps(_mm_min_ps(c.r, c.g), c.b);
     c.delta = _mm_sub_ps(c.max, c.min);
