@@ -134,11 +134,11 @@ LUMIVAR_AVX2_INLINE __m256i keep_fourth_byte(__m256i old_pixels, __m256i grey) {
 }
 
 // Four streams at once outrun the hardware prefetcher on buffers much larger than the caches
-// while the arithmetic of HSL and HSV keeps the core busy; asking for the lines a kilobyte ahead
-// brings those passes on 4096 x 4096 buffers closer to the copy speed. The copying passes of RGB
-// and CMY run faster without it, on small buffers and large. Prefetching is only a hint: it never
-// faults, even past the end of a buffer.
-constexpr size_t PREFETCH_BYTES = 1024;
+// while the arithmetic of HSL and HSV keeps the core busy; asking for the lines 512 bytes ahead
+// (256 and 1024 and more were slower) brings those passes on 4096 x 4096 buffers closer to the
+// copy speed. The copying passes of RGB and CMY run faster without it, on small buffers and
+// large. Prefetching is only a hint: it never faults, even past the end of a buffer.
+constexpr size_t PREFETCH_BYTES = 512;
 
 // The address is formed as an integer: it may lie past the end of the buffer.
 LUMIVAR_AVX2_INLINE void prefetch(const uint8_t* pixels, size_t at) {
