@@ -3,6 +3,11 @@
 // only V is taken as the largest byte, and the lightness byte from one product (see below).
 // The stores are whole pixels, so each step reads the channel pixels first and keeps their
 // fourth bytes; the partial steps at the start and the end use masked loads and stores.
+//
+// Unlike the Arm passes, which the structure loads hand byte planes of sixteen pixels, these
+// keep one pixel per 32-bit lane, and choosing the hue's operands and the extremes on integers
+// costs more operations than on the scaled floats (four conversions instead of three): it was
+// measured slower here and no faster in the AVX-512 passes.
 #if defined(__x86_64__)
 #include <immintrin.h>
 

@@ -1,7 +1,8 @@
 // The passes for x86-64 processors with AVX-512 F and BW: sixteen pixels per step. Each
 // operation is the single-precision one the scalar passes perform, in the same order, so the
-// bytes are the same. Byte-masked stores leave every fourth byte untouched, and the partial
-// steps at the start and the end mask off the pixels outside the range in their loads and stores.
+// bytes are the same; only the lightness byte comes from one product (see below). Byte-masked
+// stores leave every fourth byte untouched, and the partial steps at the start and the end mask
+// off the pixels outside the range in their loads and stores.
 #if defined(__x86_64__)
 // GCC 12 reports the deliberately undefined inputs inside its own AVX-512 intrinsics as "may be
 // used uninitialized" once they are inlined; the warning is about the header, not this code.

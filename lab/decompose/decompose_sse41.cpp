@@ -1,5 +1,6 @@
 // The passes for x86-64 processors with SSE4.1: four pixels per step. Each operation is the
-// single-precision one the scalar passes perform, in the same order, so the bytes are the same.
+// single-precision one the scalar passes perform, in the same order, so the bytes are the same;
+// only the lightness byte comes from one product (see below).
 // The stores are whole pixels, so each step reads the channel pixels first and keeps their
 // fourth bytes; the last, partial step runs on copies of the remaining pixels on the stack.
 #if defined(__x86_64__)
