@@ -1,7 +1,13 @@
 // The passes for x86-64 processors with AVX2: eight pixels per step. Each operation is the
-// single-precision one the scalar passes perform, in the same order, so the bytes are the same.
+// single-precision one the scalar passes perform, in the same order, so the bytes are the same;
+// only V is taken as the largest byte, and the lightness byte from one product (see below).
 // The stores are whole pixels, so each step reads the channel pixels first and keeps their
 // fourth bytes; the partial steps at the start and the end use masked loads and stores.
+//
+// Unlike the Arm passes, which the structure loads hand byte planes of sixteen pixels, these
+// keep one pixel per 32-bit lane, and choosing the hue's operands and the extremes on integers
+// costs more operations than on the scaled floats (four conversions instead of three): it was
+// measured slower here and no faster in the AVX-512 passes.
 #if defined(__x86_64__)
 #include <immintrin.h>
 
@@ -41,8 +47,16 @@ LUMIVAR_AVX2_INLINE __m256i to_bytes(__m256 component) {
     return _mm256_cvttps_epi32(_mm256_mul_ps(component, _mm256_set1_ps(255.0f)));
 }
 
+// L = sum * 0.5 exactly, so the lightness byte, L * 255 truncated, is sum * 127.5 truncated: the
+// one rounding is of the same product.
+LUMIVAR_AVX2_INLINE __m256i lightness_bytes(__m256 sum) {
+    return _mm256_cvttps_epi32(_mm256_mul_ps(sum, _mm256_set1_ps(127.5f)));
+}
+
 struct Scaled {
     __m256 r, g, b, max, min, delta;
+    // V: scaling by 1/255 keeps bytes in order, and V * 255 truncated is the largest byte again.
+    __m256i max_byte;
 };
 
 // Byte k of each pixel as a 32-bit integer.
@@ -55,9 +69,13 @@ LUMIVAR_AVX2_INLINE __m256i byte_of_each_pixel(__m256i pixels, uint32_t k) {
 LUMIVAR_AVX2_INLINE Scaled scale(__m256i pixels) {
     const __m256 inv_255 = _mm256_set1_ps(INV_255);
     Scaled c;
-    c.b = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(pixels, _mm256_set1_epi32(0xFF))), inv_255);
-    c.g = _mm256_mul_ps(_mm256_cvtepi32_ps(byte_of_each_pixel(pixels, 1)), inv_255);
-    c.r = _mm256_mul_ps(_mm256_cvtepi32_ps(byte_of_each_pixel(pixels, 2)), inv_255);
+    const __m256i b = _mm256_and_si256(pixels, _mm256_set1_epi32(0xFF));
+    const __m256i g = byte_of_each_pixel(pixels, 1);
+    const __m256i r = byte_of_each_pixel(pixels, 2);
+    c.max_byte = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+    c.b = _mm256_mul_ps(_mm256_cvtepi32_ps(b), inv_255);
+    c.g = _mm256_mul_ps(_mm256_cvtepi32_ps(g), inv_255);
+    c.r = _mm256_mul_ps(_mm256_cvtepi32_ps(r), inv_255);
     c.max = _mm256_max_ps(_mm256_max_ps(c.r, c.g), c.b);
     c.min = _mm256_min_ps(_mm256_min_ps(c.r, c.g), c.b);
     c.delta = _mm256_sub_ps(c.max, c.min);
@@ -89,18 +107,18 @@ LUMIVAR_AVX2_INLINE Step hsv_step(__m256i pixels) {
     const Scaled c = scale(pixels);
     const __m256 h = hue(c);
     const __m256 s = _mm256_div_ps(c.delta, c.max);
-    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(to_bytes(c.max))};
+    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(c.max_byte)};
 }
 
 LUMIVAR_AVX2_INLINE Step hsl_step(__m256i pixels) {
     const Scaled c = scale(pixels);
     const __m256 h = hue(c);
     const __m256 sum = _mm256_add_ps(c.min, c.max);
-    const __m256 l = _mm256_mul_ps(sum, _mm256_set1_ps(0.5f));
     const __m256 upper = _mm256_sub_ps(_mm256_sub_ps(_mm256_set1_ps(2.0f), c.max), c.min);
-    const __m256 d = _mm256_blendv_ps(sum, upper, _mm256_cmp_ps(l, _mm256_set1_ps(0.5f), _CMP_GT_OQ));
+    // L = sum * 0.5 exactly, so L > 0.5 is sum > 1.
+    const __m256 d = _mm256_blendv_ps(sum, upper, _mm256_cmp_ps(sum, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
     const __m256 s = _mm256_div_ps(c.delta, d);
-    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(to_bytes(l))};
+    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(lightness_bytes(sum))};
 }
 
 LUMIVAR_AVX2_INLINE Step rgb_step(__m256i pixels) {
@@ -120,10 +138,12 @@ LUMIVAR_AVX2_INLINE __m256i keep_fourth_byte(__m256i old_pixels, __m256i grey) {
     return _mm256_blendv_epi8(grey, old_pixels, _mm256_set1_epi32(int(0xFF000000u)));
 }
 
-// Four streams at once outrun the hardware prefetcher on buffers much larger than the caches;
-// asking for the lines a kilobyte ahead keeps a pass on 4096 x 4096 buffers near the copy
-// speed. Prefetching is only a hint: it never faults, even past the end of a buffer.
-constexpr size_t PREFETCH_BYTES = 1024;
+// Four streams at once outrun the hardware prefetcher on buffers much larger than the caches
+// while the arithmetic of HSL and HSV keeps the core busy; asking for the lines 512 bytes ahead
+// (256 and 1024 and more were slower) brings those passes on 4096 x 4096 buffers closer to the
+// copy speed. The copying passes of RGB and CMY run faster without it, on small buffers and
+// large. Prefetching is only a hint: it never faults, even past the end of a buffer.
+constexpr size_t PREFETCH_BYTES = 512;
 
 // The address is formed as an integer: it may lie past the end of the buffer.
 LUMIVAR_AVX2_INLINE void prefetch(const uint8_t* pixels, size_t at) {
@@ -143,7 +163,7 @@ LUMIVAR_AVX2_INLINE void partial_step(const uint8_t* source, uint8_t* const chan
     }
 }
 
-template <Step (*STEP)(__m256i)>
+template <Step (*STEP)(__m256i), bool PREFETCH>
 LUMIVAR_AVX2 void run(const uint8_t* source, uint8_t* const channels[3], size_t pixel_count) {
     // A few pixels first, so that the full steps store to whole 32-byte blocks of the first
     // channel (and of the others where they share its alignment, as the laboratory's do): a
@@ -157,10 +177,12 @@ LUMIVAR_AVX2 void run(const uint8_t* source, uint8_t* const channels[3], size_t 
     uint8_t* const c3 = channels[2];
     for (; i + WIDTH <= pixel_count; i += WIDTH) {
         const size_t at = 4 * i;
-        prefetch(source, at);
-        prefetch(c1, at);
-        prefetch(c2, at);
-        prefetch(c3, at);
+        if constexpr (PREFETCH) {
+            prefetch(source, at);
+            prefetch(c1, at);
+            prefetch(c2, at);
+            prefetch(c3, at);
+        }
         const Step out = STEP(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + at)));
         __m256i* p1 = reinterpret_cast<__m256i*>(c1 + at);
         __m256i* p2 = reinterpret_cast<__m256i*>(c2 + at);
@@ -175,19 +197,19 @@ LUMIVAR_AVX2 void run(const uint8_t* source, uint8_t* const channels[3], size_t 
 }  // namespace
 
 void decompose_rgb_avx2(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count) {
-    run<rgb_step>(source_pixels, channel_pixels, pixel_count);
+    run<rgb_step, false>(source_pixels, channel_pixels, pixel_count);
 }
 
 void decompose_hsl_avx2(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count) {
-    run<hsl_step>(source_pixels, channel_pixels, pixel_count);
+    run<hsl_step, true>(source_pixels, channel_pixels, pixel_count);
 }
 
 void decompose_hsv_avx2(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count) {
-    run<hsv_step>(source_pixels, channel_pixels, pixel_count);
+    run<hsv_step, true>(source_pixels, channel_pixels, pixel_count);
 }
 
 void decompose_cmy_avx2(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count) {
-    run<cmy_step>(source_pixels, channel_pixels, pixel_count);
+    run<cmy_step, false>(source_pixels, channel_pixels, pixel_count);
 }
 
 }  // namespace lab

@@ -1,7 +1,8 @@
 // The passes for x86-64 processors with AVX-512 F and BW: sixteen pixels per step. Each
 // operation is the single-precision one the scalar passes perform, in the same order, so the
-// bytes are the same. Byte-masked stores leave every fourth byte untouched, and the partial
-// steps at the start and the end mask off the pixels outside the range in their loads and stores.
+// bytes are the same; only the lightness byte comes from one product (see below). Byte-masked
+// stores leave every fourth byte untouched, and the partial steps at the start and the end mask
+// off the pixels outside the range in their loads and stores.
 #if defined(__x86_64__)
 // GCC 12 reports the deliberately undefined inputs inside its own AVX-512 intrinsics as "may be
 // used uninitialized" once they are inlined; the warning is about the header, not this code.
@@ -46,17 +47,28 @@ LUMIVAR_AVX512_INLINE __m512i to_bytes(__m512 component) {
     return _mm512_cvttps_epi32(_mm512_mul_ps(component, _mm512_set1_ps(255.0f)));
 }
 
+// L = sum * 0.5 exactly, so the lightness byte, L * 255 truncated, is sum * 127.5 truncated: the
+// one rounding is of the same product.
+LUMIVAR_AVX512_INLINE __m512i lightness_bytes(__m512 sum) {
+    return _mm512_cvttps_epi32(_mm512_mul_ps(sum, _mm512_set1_ps(127.5f)));
+}
+
 struct Scaled {
     __m512 r, g, b, max, min, delta;
 };
 
+// Byte k of each pixel as a 32-bit integer.
+LUMIVAR_AVX512_INLINE __m512i byte_of_each_pixel(__m512i pixels, uint32_t k) {
+    return _mm512_shuffle_epi8(pixels, _mm512_broadcast_i32x4(_mm_setr_epi32(
+        int(0x80808000u + k), int(0x80808004u + k), int(0x80808008u + k), int(0x8080800Cu + k))));
+}
+
 LUMIVAR_AVX512_INLINE Scaled scale(__m512i pixels) {
-    const __m512i low_byte = _mm512_set1_epi32(0xFF);
     const __m512 inv_255 = _mm512_set1_ps(INV_255);
     Scaled c;
-    c.b = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(pixels, low_byte)), inv_255);
-    c.g = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(pixels, 8), low_byte)), inv_255);
-    c.r = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(pixels, 16), low_byte)), inv_255);
+    c.b = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(pixels, _mm512_set1_epi32(0xFF))), inv_255);
+    c.g = _mm512_mul_ps(_mm512_cvtepi32_ps(byte_of_each_pixel(pixels, 1)), inv_255);
+    c.r = _mm512_mul_ps(_mm512_cvtepi32_ps(byte_of_each_pixel(pixels, 2)), inv_255);
     c.max = _mm512_max_ps(_mm512_max_ps(c.r, c.g), c.b);
     c.min = _mm512_min_ps(_mm512_min_ps(c.r, c.g), c.b);
     c.delta = _mm512_sub_ps(c.max, c.min);
@@ -83,8 +95,9 @@ LUMIVAR_AVX512_INLINE __m512 hue(const Scaled& c) {
 LUMIVAR_AVX512_INLINE Step hsv_step(__m512i pixels) {
     const Scaled c = scale(pixels);
     const __m512 h = hue(c);
-    const __mmask16 not_black = _mm512_cmp_ps_mask(c.max, _mm512_setzero_ps(), _CMP_NEQ_OQ);
-    const __m512 s = _mm512_maskz_div_ps(not_black, c.delta, c.max);
+    // A zero maximum makes the pixel grey, and grey pixels have no saturation.
+    const __mmask16 not_grey = _mm512_cmp_ps_mask(c.max, c.min, _CMP_NEQ_OQ);
+    const __m512 s = _mm512_maskz_div_ps(not_grey, c.delta, c.max);
     return {spread(to_bytes(h)), spread(to_bytes(s)), spread(to_bytes(c.max))};
 }
 
@@ -92,13 +105,13 @@ LUMIVAR_AVX512_INLINE Step hsl_step(__m512i pixels) {
     const Scaled c = scale(pixels);
     const __m512 h = hue(c);
     const __m512 sum = _mm512_add_ps(c.min, c.max);
-    const __m512 l = _mm512_mul_ps(sum, _mm512_set1_ps(0.5f));
     const __m512 upper = _mm512_sub_ps(_mm512_sub_ps(_mm512_set1_ps(2.0f), c.max), c.min);
-    const __mmask16 light = _mm512_cmp_ps_mask(l, _mm512_set1_ps(0.5f), _CMP_GT_OQ);
+    // L = sum * 0.5 exactly, so L > 0.5 is sum > 1.
+    const __mmask16 light = _mm512_cmp_ps_mask(sum, _mm512_set1_ps(1.0f), _CMP_GT_OQ);
     const __m512 d = _mm512_mask_blend_ps(light, sum, upper);
     const __mmask16 not_grey = _mm512_cmp_ps_mask(c.max, c.min, _CMP_NEQ_OQ);
     const __m512 s = _mm512_maskz_div_ps(not_grey, c.delta, d);
-    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(to_bytes(l))};
+    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(lightness_bytes(sum))};
 }
 
 LUMIVAR_AVX512_INLINE Step rgb_step(__m512i pixels) {
@@ -111,14 +124,6 @@ LUMIVAR_AVX512_INLINE Step cmy_step(__m512i pixels) {
     const Step rgb = rgb_step(pixels);
     return {_mm512_xor_si512(rgb.c1, all_bits), _mm512_xor_si512(rgb.c2, all_bits),
             _mm512_xor_si512(rgb.c3, all_bits)};
-}
-
-// See the AVX2 passes: a kilobyte ahead on each of the four streams.
-constexpr size_t PREFETCH_BYTES = 1024;
-
-// The address is formed as an integer: it may lie past the end of the buffer.
-LUMIVAR_AVX512_INLINE void prefetch(const uint8_t* pixels, size_t at) {
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(pixels) + at + PREFETCH_BYTES), _MM_HINT_T0);
 }
 
 // Pixels [at, at + count) for count < WIDTH; masked-off pixels are neither read nor written, so
@@ -144,12 +149,10 @@ LUMIVAR_AVX512 void run(const uint8_t* source, uint8_t* const channels[3], size_
     uint8_t* const c1 = channels[0];
     uint8_t* const c2 = channels[1];
     uint8_t* const c3 = channels[2];
+    // No software prefetch: unlike the AVX2 passes, these run faster without it on small
+    // buffers and large alike, the hardware prefetcher keeping up with whole-line stores.
     for (; i + WIDTH <= pixel_count; i += WIDTH) {
         const size_t at = 4 * i;
-        prefetch(source, at);
-        prefetch(c1, at);
-        prefetch(c2, at);
-        prefetch(c3, at);
         const Step out = STEP(_mm512_loadu_si512(source + at));
         _mm512_mask_storeu_epi8(c1 + at, COLOUR_BYTES, out.c1);
         _mm512_mask_storeu_epi8(c2 + at, COLOUR_BYTES, out.c2);

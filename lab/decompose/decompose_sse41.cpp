@@ -1,5 +1,6 @@
 // The passes for x86-64 processors with SSE4.1: four pixels per step. Each operation is the
-// single-precision one the scalar passes perform, in the same order, so the bytes are the same.
+// single-precision one the scalar passes perform, in the same order, so the bytes are the same;
+// only the lightness byte comes from one product (see below).
 // The stores are whole pixels, so each step reads the channel pixels first and keeps their
 // fourth bytes; the last, partial step runs on copies of the remaining pixels on the stack.
 #if defined(__x86_64__)
@@ -40,17 +41,28 @@ LUMIVAR_SSE41_INLINE __m128i to_bytes(__m128 component) {
     return _mm_cvttps_epi32(_mm_mul_ps(component, _mm_set1_ps(255.0f)));
 }
 
+// L = sum * 0.5 exactly, so the lightness byte, L * 255 truncated, is sum * 127.5 truncated: the
+// one rounding is of the same product.
+LUMIVAR_SSE41_INLINE __m128i lightness_bytes(__m128 sum) {
+    return _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(127.5f)));
+}
+
 struct Scaled {
     __m128 r, g, b, max, min, delta;
 };
 
+// Byte k of each pixel as a 32-bit integer.
+LUMIVAR_SSE41_INLINE __m128i byte_of_each_pixel(__m128i pixels, uint32_t k) {
+    return _mm_shuffle_epi8(pixels, _mm_setr_epi32(int(0x80808000u + k), int(0x80808004u + k),
+                                                   int(0x80808008u + k), int(0x8080800Cu + k)));
+}
+
 LUMIVAR_SSE41_INLINE Scaled scale(__m128i pixels) {
-    const __m128i low_byte = _mm_set1_epi32(0xFF);
     const __m128 inv_255 = _mm_set1_ps(INV_255);
     Scaled c;
-    c.b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(pixels, low_byte)), inv_255);
-    c.g = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(pixels, 8), low_byte)), inv_255);
-    c.r = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(pixels, 16), low_byte)), inv_255);
+    c.b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(pixels, _mm_set1_epi32(0xFF))), inv_255);
+    c.g = _mm_mul_ps(_mm_cvtepi32_ps(byte_of_each_pixel(pixels, 1)), inv_255);
+    c.r = _mm_mul_ps(_mm_cvtepi32_ps(byte_of_each_pixel(pixels, 2)), inv_255);
     c.max = _mm_max_ps(_mm_max_ps(c.r, c.g), c.b);
     c.min = _mm_min_ps(_mm_min_ps(c.r, c.g), c.b);
     c.delta = _mm_sub_ps(c.max, c.min);
@@ -84,11 +96,11 @@ LUMIVAR_SSE41_INLINE Step hsl_step(__m128i pixels) {
     const Scaled c = scale(pixels);
     const __m128 h = hue(c);
     const __m128 sum = _mm_add_ps(c.min, c.max);
-    const __m128 l = _mm_mul_ps(sum, _mm_set1_ps(0.5f));
     const __m128 upper = _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(2.0f), c.max), c.min);
-    const __m128 d = _mm_blendv_ps(sum, upper, _mm_cmpgt_ps(l, _mm_set1_ps(0.5f)));
+    // L = sum * 0.5 exactly, so L > 0.5 is sum > 1.
+    const __m128 d = _mm_blendv_ps(sum, upper, _mm_cmpgt_ps(sum, _mm_set1_ps(1.0f)));
     const __m128 s = _mm_andnot_ps(_mm_cmpeq_ps(c.max, c.min), _mm_div_ps(c.delta, d));
-    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(to_bytes(l))};
+    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(lightness_bytes(sum))};
 }
 
 LUMIVAR_SSE41_INLINE Step rgb_step(__m128i pixels) {
