@@ -102,7 +102,7 @@ void lab_click_handler(int32_t x, int32_t y);
 
 // Held by whatever draws once the handlers are installed (see the top of this file).
 extern std::mutex screen_mutex;
-// The pixel inspector (lab_inspector.cpp): off at start-up.
+// The pixel inspector (lab_pixel_readout.cpp): off at start-up.
 void reset_inspector();
 bool inspector_is_on();
 void toggle_inspector();                                // the I key, on the application thread

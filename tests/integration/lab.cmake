@@ -3,7 +3,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/lab_checks.cmake)
 add_library(lumivar_lab_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/lab_harness.cpp)
 target_link_libraries(lumivar_lab_harness PUBLIC lumivar_lab_checks)
-foreach(area screen click loop inspector)
+foreach(area screen click loop pixel_readout)
   lumivar_test(NAME lab_${area}_test HEADLESS LABELS threads
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lab_${area}_test.cpp
     LIBS lumivar_lab_harness)
