@@ -124,8 +124,8 @@ std::optional<GifPicture> decode_block(GifFileType* gif, int transparent, size_t
     if (reduced) {
         sums = &canvas;
         if (reduction.blocks_seen) {
-            if (!make_canvas_over(alone, screen_w, screen_h, canvas.k, visible_from, top, visible_to,
-                                  bottom))
+            if (!make_canvas_over(alone, screen_w, screen_h, canvas.k, visible_from, top,
+                                  visible_to, bottom))
                 return std::nullopt;
             sums = &alone;
         }
@@ -242,7 +242,8 @@ std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size, Size targ
             case IMAGE_DESC_RECORD_TYPE: {
                 if (picture && to_clear && !reduction.canvas.sums.empty()) {
                     const Point at = to_clear->frame_offset;
-                    clear_pixels(reduction.canvas, at.x, at.y, int64_t{at.x} + to_clear->frame.width,
+                    clear_pixels(reduction.canvas, at.x, at.y,
+                                 int64_t{at.x} + to_clear->frame.width,
                                  int64_t{at.y} + to_clear->frame.height);
                     to_clear.reset();
                 }

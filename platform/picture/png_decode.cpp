@@ -26,6 +26,7 @@ struct PngRead {
     Size target;
     RasterImage image;
     ReducedCanvas canvas;
+    std::vector<uint8_t> stored;  // a row as libpng expands it
     std::vector<uint32_t> row;
 };
 
@@ -51,16 +52,20 @@ void read_reduced(png_structp png, png_infop info, PngRead& r, Reduction k) {
     const int channels = png_get_channels(png, info);
     if ((channels != 3 && channels != 4) || png_get_rowbytes(png, info) != size_t{width} * channels)
         png_error(png, "unexpected layout");
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes = r.stored;
     if (!make_canvas(r.canvas, width, height, k) || !try_assign(r.row, width) ||
         !try_assign(bytes, size_t{width} * channels))
         png_error(png, "out of memory");
     uint32_t* row = r.row.data();
     auto premultiply = [&](png_uint_32 count) {
-        for (png_uint_32 i = 0; i < count; ++i) {
-            const uint8_t* p = bytes.data() + size_t{i} * channels;
-            row[i] = premultiplied(p[0], p[1], p[2], channels == 4 ? p[3] : 255);
+        const uint8_t* p = bytes.data();
+        if (channels == 3) {
+            for (png_uint_32 i = 0; i < count; ++i, p += 3)
+                row[i] = premultiplied(p[0], p[1], p[2], 255);
+            return;
         }
+        for (png_uint_32 i = 0; i < count; ++i, p += 4)
+            row[i] = p[3] == 0 ? 0 : premultiplied(p[0], p[1], p[2], p[3]);
     };
     if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
         for (png_uint_32 y = 0; y < height; ++y) {
@@ -70,7 +75,8 @@ void read_reduced(png_structp png, png_infop info, PngRead& r, Reduction k) {
                 add_row(r.canvas, y, 0, bytes.data(), width, PixelBytes::RGB);
             } else {
                 premultiply(width);
-                add_row(r.canvas, y, 0, reinterpret_cast<const uint8_t*>(row), width, PixelBytes::BGRA);
+                add_row(r.canvas, y, 0, reinterpret_cast<const uint8_t*>(row), width,
+                        PixelBytes::BGRA);
             }
         }
         return;
@@ -82,9 +88,15 @@ void read_reduced(png_structp png, png_infop info, PngRead& r, Reduction k) {
             if (decode_cancelled()) png_error(png, "cancelled");
             png_read_row(png, bytes.data(), nullptr);
             premultiply(cols);
-            add_pixels(r.canvas,
-                       PNG_PASS_START_ROW(pass) + int64_t{i} * (png_uint_32{1} << PNG_PASS_ROW_SHIFT(pass)),
-                       PNG_PASS_START_COL(pass), row, cols, png_uint_32{1} << PNG_PASS_COL_SHIFT(pass));
+            const int64_t y = PNG_PASS_START_ROW(pass) +
+                              int64_t{i} * (png_uint_32{1} << PNG_PASS_ROW_SHIFT(pass));
+            const png_uint_32 step = png_uint_32{1} << PNG_PASS_COL_SHIFT(pass);
+            // The last pass, half the pixels, holds whole rows in order.
+            if (step == 1)
+                add_row(r.canvas, y, 0, reinterpret_cast<const uint8_t*>(row), cols,
+                        PixelBytes::BGRA);
+            else
+                add_pixels(r.canvas, y, PNG_PASS_START_COL(pass), row, cols, step);
         }
     }
 }

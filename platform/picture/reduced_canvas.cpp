@@ -131,9 +131,14 @@ void add_pixels(ReducedCanvas& canvas, int64_t y, int64_t x, const uint32_t* pix
                 int64_t step) {
     const int64_t cy = y / canvas.k.y;
     if (step != 1) {
+        int64_t cx = x / canvas.k.x, next = (cx + 1) * canvas.k.x;
         for (int64_t i = 0; i < count; ++i, x += step) {
+            while (x >= next) {
+                ++cx;
+                next += canvas.k.x;
+            }
             const uint32_t p = pixels[i];
-            uint32_t* cell = cell_at(canvas, x / canvas.k.x, cy);
+            uint32_t* cell = cell_at(canvas, cx, cy);
             cell[0] += p & 0xFF;
             cell[1] += (p >> 8) & 0xFF;
             cell[2] += (p >> 16) & 0xFF;
