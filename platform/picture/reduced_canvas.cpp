@@ -11,6 +11,7 @@ namespace platform {
 namespace {
 
 constexpr int64_t MAX_BLOCK_PIXELS = UINT32_MAX / 255;
+constexpr int64_t MAX_BAND_ENTRIES = int64_t{1} << 22;  // 16 MB
 
 // How many picture pixels of [from, from + k) lie before `end`.
 int64_t span(int64_t cell, int64_t k, int64_t end) {
@@ -93,35 +94,42 @@ void flush_band(ReducedCanvas& canvas) {
 
 void add_row(ReducedCanvas& canvas, int64_t y, int64_t x, const uint8_t* bytes, int64_t count,
              PixelBytes layout) {
+    const int ch = channels_of(layout);
+    const int64_t first = canvas.cell_left * canvas.k.x;
+    const int64_t end = std::min(canvas.width, (canvas.cell_left + canvas.cells_x) * canvas.k.x);
+    // A band of a degenerate picture (100 million pixels in one row) would cost more than the
+    // picture; opaque layouts count their alpha by whole rows. Such rows go pixel by pixel.
+    const bool in_band = (end - first) * ch <= MAX_BAND_ENTRIES &&
+                         (layout == PixelBytes::BGRA || (x == first && count == end - first));
+    if (!in_band) {
+        if (layout == PixelBytes::BGRA) {
+            add_pixels(canvas, y, x, reinterpret_cast<const uint32_t*>(bytes), count);
+            return;
+        }
+        uint32_t pixels[1024];
+        for (int64_t done = 0; done < count;) {
+            const int64_t n = std::min<int64_t>(count - done, 1024);
+            for (int64_t i = 0; i < n; ++i) {
+                const uint8_t* p = bytes + (done + i) * 3;
+                const uint32_t r = layout == PixelBytes::RGB ? p[0] : p[2];
+                const uint32_t b = layout == PixelBytes::RGB ? p[2] : p[0];
+                pixels[i] = 0xFF000000u | (r << 16) | (uint32_t{p[1]} << 8) | b;
+            }
+            add_pixels(canvas, y, x + done, pixels, n);
+            done += n;
+        }
+        return;
+    }
     const int64_t cy = y / canvas.k.y;
     if (cy != canvas.band_cell_row) {
         flush_band(canvas);
-        const int ch = channels_of(layout);
         const size_t size = static_cast<size_t>(canvas.cells_x * canvas.k.x * ch);
         if (canvas.band.size() != size) canvas.band.assign(size, 0);
         canvas.band_cell_row = cy;
         canvas.band_channels = ch;
         canvas.band_layout = layout;
     }
-    // Opaque layouts count their alpha by rows, so a partial row is summed cell by cell instead.
-    const int64_t first = canvas.cell_left * canvas.k.x;
-    if (layout != PixelBytes::BGRA &&
-        (x != first ||
-         count !=
-             std::min(canvas.width, (canvas.cell_left + canvas.cells_x) * canvas.k.x) - first)) {
-        std::vector<uint32_t> pixels(static_cast<size_t>(count));
-        for (int64_t i = 0; i < count; ++i) {
-            const uint8_t* p = bytes + i * 3;
-            pixels[static_cast<size_t>(i)] =
-                layout == PixelBytes::RGB
-                    ? 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]
-                    : 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-        }
-        add_pixels(canvas, y, x, pixels.data(), count);
-        return;
-    }
     if (layout != PixelBytes::BGRA) ++canvas.band_rows;
-    const int ch = canvas.band_channels;
     uint32_t* b = canvas.band.data() + (x - first) * ch;
     const int64_t n = count * ch;
     for (int64_t i = 0; i < n; ++i) b[i] += bytes[i];

@@ -216,3 +216,29 @@ TEST(PictureReduced, OnlyLargePicturesMuchLargerThanTheirTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows too long for a band of sums (millions of pixels in a row) are summed pixel by pixel, to the
+// same result.
+TEST(PictureReduced, RowsOfMillionsOfPixels) {
+    BmpShape shape;
+    shape.width = 5'600'000;
+    shape.height = 3;
+    shape.pixel = [](int x, int y) { return 0xFF000000u | noise(x, y); };
+    const Bytes bytes = make_bmp(shape);
+    const platform::PicturePtr whole = platform::decode_picture(bytes.data(), bytes.size());
+    const platform::PicturePtr small =
+        platform::decode_picture(bytes.data(), bytes.size(), nullptr, SQUARE);
+    ASSERT_TRUE(whole);
+    ASSERT_TRUE(small);
+    const platform::Reduction k = platform::reduction_for(shape.width, shape.height, SQUARE);
+    EXPECT_EQ(k.x, 5'600'000 / 802);
+    EXPECT_EQ(k.y, 1);
+    EXPECT_EQ(small->image.reduced_x, k.x);
+    const platform::RasterImage expected = box_average(*whole, k);
+    ASSERT_EQ(small->image.pixels.size(), expected.pixels.size());
+    EXPECT_TRUE(small->image.pixels == expected.pixels);
+}
+
+}  // namespace
