@@ -18,7 +18,8 @@ constexpr int WIDTH = 4103, HEIGHT = 4099;  // over REDUCE_FROM_PIXELS; blocks o
 constexpr platform::Size SQUARE{SQUARE_SIDE, SQUARE_SIDE};
 
 uint32_t noise(int x, int y) {
-    return static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u >> 13;
+    const uint32_t seed = static_cast<uint32_t>(x) * 7919u + static_cast<uint32_t>(y) * 104729u;
+    return seed * 2654435761u >> 13;
 }
 
 // Block averages of a whole decode, as a reduced decode must give them.
