@@ -6,7 +6,7 @@
 
 namespace platform {
 
-std::optional<PlacedDib> decode_bmp_file(const uint8_t* data, size_t size) {
+std::optional<PlacedDib> decode_bmp_file(const uint8_t* data, size_t size, Size target) {
     constexpr size_t FILE_HEADER = 14;
     if (size < FILE_HEADER + 4 || data[0] != 'B' || data[1] != 'M') return std::nullopt;
     const uint8_t* info = data + FILE_HEADER;
@@ -26,7 +26,7 @@ std::optional<PlacedDib> decode_bmp_file(const uint8_t* data, size_t size) {
     dib.info_size = bits_offset - FILE_HEADER;
     dib.bits = data + bits_offset;
     dib.bits_size = size - bits_offset;
-    return decode_placed_dib(dib);
+    return decode_placed_dib(dib, target);
 }
 
 }  // namespace platform

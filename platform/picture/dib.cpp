@@ -4,7 +4,8 @@
 // leave the row or the image are cut there, a stream that paints nothing is refused before its
 // canvas is allocated, and for a placed bitmap only the rows and columns it paints are
 // allocated. An embedded JPEG or PNG goes to its own decoder. The row loops give up when the
-// decode is cancelled.
+// decode is cancelled. A placed bitmap much larger than its target is summed row by row, or run
+// by run, into a reduced canvas over the whole bitmap instead.
 #include "platform/picture/dib.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <bit>
 
 #include "platform/picture/picture_internal.h"
+#include "platform/picture/reduced_canvas.h"
 
 namespace platform {
 namespace {
@@ -196,6 +198,9 @@ struct Decoded {
     RasterImage image;          // the part of the bitmap from (left, top), rows from the top
     int64_t left = 0, top = 0;  // (0, 0) but for a placed RLE bitmap
     bool alpha_from_data = false;  // the pixels carried their own alpha channel
+    // Decoding reduced: the rows go here, through `row`, and `image` stays empty.
+    ReducedCanvas* canvas = nullptr;
+    std::vector<uint32_t> row;
 };
 
 uint32_t* image_row(RasterImage& image, const DibHeader& h, int64_t stored_row) {
@@ -222,10 +227,22 @@ bool decode_uncompressed(const DibHeader& h, const std::array<uint32_t, 256>& pa
                   blue = channel_of(h.masks[2]), alpha = channel_of(h.masks[3]);
     const int64_t width = h.width;
     bool alpha_seen = false;
+    // Summed as they come, rows must be premultiplied at once, so whether the alpha counts is
+    // found first.
+    bool alpha_counts = false;
+    if (out.canvas != nullptr && alpha.max != 0)
+        for (int64_t r = 0; r < h.height && !alpha_counts; ++r) {
+            if (decode_cancelled()) return false;
+            const uint8_t* src = bits + static_cast<size_t>(r * stride);
+            for (int64_t x = 0; x < width && !alpha_counts; ++x) {
+                const uint32_t v = h.bit_count == 16 ? read_u16(src + x * 2) : read_u32(src + x * 4);
+                alpha_counts = channel_value(alpha, v) != 0;
+            }
+        }
     for (int64_t r = 0; r < h.height; ++r) {
         if (decode_cancelled()) return false;
         const uint8_t* src = bits + static_cast<size_t>(r * stride);
-        uint32_t* dst = image_row(out.image, h, r);
+        uint32_t* dst = out.canvas != nullptr ? out.row.data() : image_row(out.image, h, r);
         switch (h.bit_count) {
             case 1:
                 for (int64_t x = 0; x < width; ++x) dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
@@ -242,6 +259,7 @@ bool decode_uncompressed(const DibHeader& h, const std::array<uint32_t, 256>& pa
                 for (int64_t x = 0; x < width; ++x) dst[x] = palette[src[x]];
                 break;
             case 24:
+                if (out.canvas != nullptr) break;  // summed straight from the stored bytes
                 for (int64_t x = 0; x < width; ++x) {
                     const uint8_t* p = src + x * 3;
                     dst[x] = OPAQUE_BLACK | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
@@ -259,8 +277,22 @@ bool decode_uncompressed(const DibHeader& h, const std::array<uint32_t, 256>& pa
                 }
                 break;
         }
+        if (out.canvas != nullptr && h.bit_count == 24) {
+            add_row(*out.canvas, h.top_down ? r : h.height - 1 - r, 0, src, width, PixelBytes::BGR);
+        } else if (out.canvas != nullptr) {
+            if (alpha.max != 0)
+                for (int64_t x = 0; x < width; ++x) {
+                    const uint32_t p = dst[x];
+                    dst[x] = premultiplied((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF,
+                                           alpha_counts ? p >> 24 : 255);
+                }
+            add_row(*out.canvas, h.top_down ? r : h.height - 1 - r, 0,
+                    reinterpret_cast<const uint8_t*>(dst), width, PixelBytes::BGRA);
+        }
     }
-    if (alpha.max != 0) {
+    if (out.canvas != nullptr) {
+        out.alpha_from_data = alpha_counts;
+    } else if (alpha.max != 0) {
         // An alpha channel that is zero everywhere is a writer's leftover, not a clear picture.
         out.alpha_from_data = alpha_seen;
         for (uint32_t& p : out.image.pixels) {
@@ -365,8 +397,10 @@ bool decode_rle(const DibHeader& h, const std::array<uint32_t, 256>& palette, co
     return walk_rle(s, h.width, h.height,
                     [&](int64_t x, int64_t y, int64_t n, size_t at, bool literal) {
                         const auto row = static_cast<size_t>(h.height - 1 - y - out.top);
-                        uint32_t* dst = out.image.pixels.data() + row * out.image.width +
-                                        static_cast<size_t>(x - out.left);
+                        uint32_t* dst = out.canvas != nullptr
+                                            ? out.row.data()
+                                            : out.image.pixels.data() + row * out.image.width +
+                                                  static_cast<size_t>(x - out.left);
                         const uint8_t* p = s.bits + at;
                         for (int64_t i = 0; i < n; ++i) {
                             if (rgb) {
@@ -378,6 +412,8 @@ bool decode_rle(const DibHeader& h, const std::array<uint32_t, 256>& palette, co
                                 dst[i] = palette[literal ? p[i] : p[0]];
                             }
                         }
+                        if (out.canvas != nullptr)
+                            add_pixels(*out.canvas, h.height - 1 - y, x, dst, n);
                     });
 }
 
@@ -423,8 +459,10 @@ std::optional<size_t> packed_dib_bits_offset(const uint8_t* info, size_t size) {
 
 namespace {
 
-// With `place`, an RLE bitmap is allocated only over what its stream paints.
-std::optional<PlacedDib> decode(const DibBytes& dib, const DibOptions& options, bool place) {
+// With `place`, an RLE bitmap is allocated only over what its stream paints, and a bitmap much
+// larger than `target` is decoded reduced.
+std::optional<PlacedDib> decode(const DibBytes& dib, const DibOptions& options, bool place,
+                                Size target) {
     std::optional<DibHeader> h = parse_header(dib.info, dib.info_size);
     if (!h) return std::nullopt;
     // OS/2 writes RLE24 under the 40-byte header too, where 4 is otherwise an embedded JPEG:
@@ -471,17 +509,27 @@ std::optional<PlacedDib> decode(const DibBytes& dib, const DibOptions& options, 
     }
 
     Decoded out;
-    out.left = area.left;
-    out.top = area.top;
-    out.image.width = static_cast<int32_t>(area.right - area.left);
-    out.image.height = static_cast<int32_t>(area.bottom - area.top);
-    out.image.pixels.assign(
-        static_cast<size_t>(out.image.width) * static_cast<size_t>(out.image.height), 0);
+    const Reduction k = place && !options.icon_with_mask ? reduction_for(h->width, h->height, target)
+                                                          : Reduction{};
+    ReducedCanvas canvas;
+    if (k.active()) {
+        if (!make_canvas(canvas, h->width, h->height, k) || !try_assign(out.row, static_cast<size_t>(h->width)))
+            return std::nullopt;
+        out.canvas = &canvas;
+    } else {
+        out.left = area.left;
+        out.top = area.top;
+        out.image.width = static_cast<int32_t>(area.right - area.left);
+        out.image.height = static_cast<int32_t>(area.bottom - area.top);
+        out.image.pixels.assign(
+            static_cast<size_t>(out.image.width) * static_cast<size_t>(out.image.height), 0);
+    }
     const std::array<uint32_t, 256> palette = read_palette(*h, dib.info, dib.info_size);
 
     const bool decoded = rle ? decode_rle(*h, palette, stream, out)
                              : decode_uncompressed(*h, palette, dib.bits, out);
     if (!decoded) return std::nullopt;
+    if (out.canvas != nullptr) out.image = reduced_image(canvas);
 
     // The mask is what makes an icon without alpha transparent: an entry cut short before its
     // end is refused. Entries with their own alpha need no mask.
@@ -506,13 +554,13 @@ std::optional<PlacedDib> decode(const DibBytes& dib, const DibOptions& options, 
 }  // namespace
 
 std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& options) {
-    std::optional<PlacedDib> placed = decode(dib, options, false);
+    std::optional<PlacedDib> placed = decode(dib, options, false, {});
     if (!placed) return std::nullopt;
     return std::move(placed->image);
 }
 
-std::optional<PlacedDib> decode_placed_dib(const DibBytes& dib) {
-    return decode(dib, {}, true);
+std::optional<PlacedDib> decode_placed_dib(const DibBytes& dib, Size target) {
+    return decode(dib, {}, true, target);
 }
 
 }  // namespace platform

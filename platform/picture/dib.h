@@ -33,13 +33,15 @@ std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& opt
 
 // A whole picture (a BMP file): the same, except that an RLE bitmap's pixels are allocated only
 // over the rows and columns its stream paints, at `offset` within the bitmap's `size`; what lies
-// outside is transparent. Other bitmaps cover their size from (0, 0).
+// outside is transparent. Other bitmaps cover their size from (0, 0). Given a `target` (the size
+// the whole bitmap is drawn into), one much larger than it is decoded reduced for it
+// (reduction_for): the image then covers the whole bitmap from (0, 0).
 struct PlacedDib {
     RasterImage image;
     Size size;
     Point offset;
 };
-std::optional<PlacedDib> decode_placed_dib(const DibBytes& dib);
+std::optional<PlacedDib> decode_placed_dib(const DibBytes& dib, Size target = {});
 
 // Where the pixel rows of a DIB start when they follow the header and colour table directly
 // (packed DIBs in icons and metafiles); nullopt when the header cannot be read.

@@ -8,7 +8,9 @@
 // against what the remaining bytes can possibly hold; giflib's whole-file reader does neither.
 // The blocks together may decode MAX_PICTURE_PIXELS; past that, and past a later block that
 // cannot be read, what was drawn is kept. A first block whose pixels cannot all be decoded is
-// refused. A cancelled decode gives up between rows.
+// refused. A cancelled decode gives up between rows. A picture much larger than its target is
+// summed into a reduced canvas as its rows come; later blocks are reduced alone and drawn over it
+// cell by cell (draw_over).
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/picture/picture_internal.h"
+#include "platform/picture/reduced_canvas.h"
 
 namespace platform {
 namespace {
@@ -57,9 +60,17 @@ struct GraphicControl {
     int disposal = 0;  // 2: the block's area is cleared before the next block
 };
 
-// One image block, the part on the screen; `pixels_left` is charged what it decodes.
+// Decoding for a target: the canvas of the whole screen once the first block has told its size.
+struct GifReduction {
+    Size target;
+    ReducedCanvas canvas;
+    bool blocks_seen = false;
+};
+
+// One image block, the part on the screen; `pixels_left` is charged what it decodes. Reduced,
+// the block's pixels go to reduction.canvas, and the block returned holds only its size.
 std::optional<GifPicture> decode_block(GifFileType* gif, int transparent, size_t bytes_left,
-                                       uint64_t& pixels_left) {
+                                       uint64_t& pixels_left, GifReduction& reduction) {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return std::nullopt;
     const GifImageDesc& frame = gif->Image;
     if (!pixels_within_limit(frame.Width, frame.Height) || frame.Left < 0 || frame.Top < 0)
@@ -70,6 +81,16 @@ std::optional<GifPicture> decode_block(GifFileType* gif, int transparent, size_t
         screen_h = int64_t{frame.Top} + frame.Height;
     }
     if (!pixels_within_limit(screen_w, screen_h)) return std::nullopt;
+    ReducedCanvas& canvas = reduction.canvas;
+    if (!reduction.blocks_seen) {
+        const Reduction k = reduction_for(screen_w, screen_h, reduction.target);
+        if (k.active() && !make_canvas(canvas, screen_w, screen_h, k)) return std::nullopt;
+    }
+    const bool reduced = !canvas.sums.empty();
+    if (reduced) {  // a screen left unset is the first block's
+        screen_w = canvas.width;
+        screen_h = canvas.height;
+    }
     // The part of the frame on the screen.
     const int64_t visible_from = std::min<int64_t>(frame.Left, screen_w);
     const int64_t visible_to = std::min<int64_t>(int64_t{frame.Left} + frame.Width, screen_w);
@@ -96,18 +117,43 @@ std::optional<GifPicture> decode_block(GifFileType* gif, int transparent, size_t
     RasterImage& image = out.frame;
     image.width = static_cast<int32_t>(std::max<int64_t>(visible_to - visible_from, 1));
     image.height = static_cast<int32_t>(std::max<int64_t>(bottom - top, 1));
-    image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
+    // Reduced, the first block is summed straight into the canvas, which is clear below it.
+    ReducedCanvas alone;
+    ReducedCanvas* sums = nullptr;
+    std::vector<uint32_t> colour_row;
+    if (reduced) {
+        sums = &canvas;
+        if (reduction.blocks_seen) {
+            if (!make_canvas_over(alone, screen_w, screen_h, canvas.k, visible_from, top,
+                                  visible_to, bottom))
+                return std::nullopt;
+            sums = &alone;
+        }
+        colour_row.assign(static_cast<size_t>(image.width), 0);
+    } else {
+        image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
+    }
+    reduction.blocks_seen = true;
     std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
 
     auto store = [&](int64_t frame_row) {
         const int64_t y = frame.Top + frame_row;
         if (y >= screen_h) return;
-        uint32_t* dst =
-            image.pixels.data() + static_cast<size_t>(y - top) * static_cast<size_t>(image.width);
+        uint32_t* dst = sums ? colour_row.data()
+                             : image.pixels.data() +
+                                   static_cast<size_t>(y - top) * static_cast<size_t>(image.width);
         for (int64_t x = visible_from; x < visible_to; ++x) {
             const GifPixelType index = line[static_cast<size_t>(x - frame.Left)];
             if (index != transparent) dst[x - visible_from] = colours[index];
+            else if (sums) dst[x - visible_from] = 0;
         }
+        if (!sums || visible_to <= visible_from) return;
+        // Interlaced rows jump from one row of cells to another, which a band cannot gather.
+        if (frame.Interlace)
+            add_pixels(*sums, y, visible_from, colour_row.data(), visible_to - visible_from);
+        else
+            add_row(*sums, y, visible_from, reinterpret_cast<const uint8_t*>(colour_row.data()),
+                    visible_to - visible_from, PixelBytes::BGRA);
     };
 
     if (frame.Interlace) {
@@ -126,6 +172,7 @@ std::optional<GifPicture> decode_block(GifFileType* gif, int transparent, size_t
             store(r);
         }
     }
+    if (sums == &alone) draw_over(canvas, alone);
     image.has_alpha = any_translucent(image.pixels);
     return out;
 }
@@ -166,7 +213,7 @@ void clear_area(RasterImage& canvas, Point at, int32_t width, int32_t height) {
 
 }  // namespace
 
-std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size) {
+std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size, Size target) {
     if (size < 6 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
         return std::nullopt;
     MemoryReader reader{data, size, 0};
@@ -178,15 +225,34 @@ std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size) {
     uint64_t pixels_left = MAX_PICTURE_PIXELS;
     // The area of the block before, when it is to be cleared before the next one.
     std::optional<GifPicture> to_clear;
+    GifReduction reduction;
+    reduction.target = target;
+    // Reduced, the blocks are in the canvas; the picture becomes its averages.
+    auto finished = [&]() -> std::optional<GifPicture> {
+        if (picture && !reduction.canvas.sums.empty()) {
+            picture->frame = reduced_image(reduction.canvas);
+            picture->frame_offset = {0, 0};
+        }
+        return std::move(picture);
+    };
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return picture;
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return finished();
         switch (type) {
             case IMAGE_DESC_RECORD_TYPE: {
-                std::optional<GifPicture> block =
-                    decode_block(gif.get(), control.transparent, size - reader.pos, pixels_left);
-                if (!block) return picture;
-                if (!picture) {
+                if (picture && to_clear && !reduction.canvas.sums.empty()) {
+                    const Point at = to_clear->frame_offset;
+                    clear_pixels(reduction.canvas, at.x, at.y,
+                                 int64_t{at.x} + to_clear->frame.width,
+                                 int64_t{at.y} + to_clear->frame.height);
+                    to_clear.reset();
+                }
+                std::optional<GifPicture> block = decode_block(
+                    gif.get(), control.transparent, size - reader.pos, pixels_left, reduction);
+                if (!block) return finished();
+                if (!reduction.canvas.sums.empty()) {
+                    if (!picture) picture = GifPicture{block->screen, {}, {}};
+                } else if (!picture) {
                     picture = std::move(block);
                 } else {
                     widen_to_screen(*picture);
@@ -196,7 +262,7 @@ std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size) {
                     draw_block(picture->frame, *block);
                     picture->frame.has_alpha = any_translucent(picture->frame.pixels);
                 }
-                if (control.delay > 0) return picture;
+                if (control.delay > 0) return finished();
                 if (control.disposal == 2) {
                     block->frame.pixels.clear();
                     to_clear = std::move(block);
@@ -209,18 +275,18 @@ std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size) {
             case EXTENSION_RECORD_TYPE: {
                 int code = 0;
                 GifByteType* block = nullptr;
-                if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return picture;
+                if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return finished();
                 if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
                     control.transparent = (block[1] & 0x01) ? block[4] : -1;
                     control.delay = block[2] | (block[3] << 8);
                     control.disposal = (block[1] >> 2) & 0x07;
                 }
-                if (!skip_extension_blocks(gif.get(), block)) return picture;
+                if (!skip_extension_blocks(gif.get(), block)) return finished();
                 break;
             }
             case TERMINATE_RECORD_TYPE:
             default:
-                return picture;
+                return finished();
         }
     }
 }

@@ -44,13 +44,26 @@ bool starts_with(const uint8_t* data, size_t size, const char* text, size_t leng
     return size >= length && std::memcmp(data, text, length) == 0;
 }
 
-PicturePtr decode_any(const uint8_t* data, size_t size) {
-    if (starts_with(data, size, "BM", 2)) return placed_picture(decode_bmp_file(data, size));
+PicturePtr decode_any(const uint8_t* data, size_t size, Size target) {
+    if (starts_with(data, size, "BM", 2)) return placed_picture(decode_bmp_file(data, size, target));
     if (data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0)
         return raster_picture(decode_icon_file(data, size));
-    if (looks_like_png(data, size)) return raster_picture(decode_png(data, size));
+    if (looks_like_png(data, size)) {
+        std::optional<RasterImage> image = decode_png(data, size, target);
+        if (!image) return nullptr;
+        PicturePtr picture = raster_picture(std::move(image));
+        // A reduced image is smaller than the picture, whose size the header gives (it decoded,
+        // so the header is there).
+        auto big_endian = [data](size_t at) {
+            return static_cast<int32_t>((uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
+                                        (uint32_t{data[at + 2]} << 8) | data[at + 3]);
+        };
+        if (picture->image.reduced_x > 1 || picture->image.reduced_y > 1)
+            picture->pixel_size = {big_endian(16), big_endian(20)};
+        return picture;
+    }
     if (starts_with(data, size, "GIF8", 4)) {
-        std::optional<GifPicture> gif = decode_gif(data, size);
+        std::optional<GifPicture> gif = decode_gif(data, size, target);
         if (!gif) return nullptr;
         PicturePtr picture(new Picture);
         picture->pixel_size = gif->screen;
@@ -102,12 +115,12 @@ bool any_translucent(const std::vector<uint32_t>& pixels) {
     return false;
 }
 
-PicturePtr decode_picture(const uint8_t* data, size_t size, const CancelFlag* cancel) {
+PicturePtr decode_picture(const uint8_t* data, size_t size, const CancelFlag* cancel, Size target) {
     if (data == nullptr || size < 4) return nullptr;
     const CancelScope scope(cancel);
     // A picture whose pixels cannot be held is one this program cannot read.
     try {
-        PicturePtr picture = decode_any(data, size);
+        PicturePtr picture = decode_any(data, size, target);
         if (decode_cancelled()) return nullptr;
         return picture;
     } catch (const std::bad_alloc&) {

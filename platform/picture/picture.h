@@ -30,8 +30,13 @@ using PicturePtr = std::unique_ptr<Picture, PictureDeleter>;
 using CancelFlag = std::atomic<bool>;
 
 // Null when the bytes are no picture this decoder can read, or too large, or when `cancel` was
-// set meanwhile.
-PicturePtr decode_picture(const uint8_t* data, size_t size, const CancelFlag* cancel = nullptr);
+// set meanwhile. `target`, when given, is the size in pixels that the whole picture will be
+// drawn into: a raster picture of far more pixels than that (over 16 M, and at least four times
+// the target across or down) is then decoded straight into an image reduced by whole factors
+// that still has twice the target's pixels, so that neither its memory nor its drawing costs
+// those of the whole picture. Other pictures decode as without it.
+PicturePtr decode_picture(const uint8_t* data, size_t size, const CancelFlag* cancel = nullptr,
+                          Size target = {});
 
 // The natural size in HIMETRIC units (hundredths of a millimetre); raster pictures at 96 pixels
 // per inch.

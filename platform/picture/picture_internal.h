@@ -36,16 +36,19 @@ struct Picture {
 };
 
 // Each decoder returns nullopt for anything it cannot read whole (an RLE bitmap may end early and
-// keep what it painted), or over MAX_PICTURE_PIXELS.
-std::optional<PlacedDib> decode_bmp_file(const uint8_t* data, size_t size);
+// keep what it painted), or over MAX_PICTURE_PIXELS. Given a `target` (the size the whole
+// picture is drawn into), a picture much larger than it is decoded reduced for it
+// (reduction_for, reduced_canvas.h): the image then covers the whole picture from (0, 0), and
+// its reduced_x and reduced_y say by how much.
+std::optional<PlacedDib> decode_bmp_file(const uint8_t* data, size_t size, Size target = {});
 std::optional<RasterImage> decode_icon_file(const uint8_t* data, size_t size);
-std::optional<RasterImage> decode_png(const uint8_t* data, size_t size);
+std::optional<RasterImage> decode_png(const uint8_t* data, size_t size, Size target = {});
 struct GifPicture {
     Size screen;
     RasterImage frame;  // the first frame, cut to the screen
     Point frame_offset;
 };
-std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size);
+std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size, Size target = {});
 
 // Reads only the header; the size in pixels when the stream looks decodable.
 std::optional<Size> probe_jpeg(const uint8_t* data, size_t size);

@@ -176,7 +176,10 @@ void render(const Picture& picture, Surface& surface, const Rect& target, const 
     // there. JPEG pictures cover their whole size; a raster image may cover part of it.
     const bool raster = picture.kind == PictureKind::RASTER;
     const Point offset = raster ? picture.image_offset : Point{};
-    const Size covered = raster ? Size{picture.image.width, picture.image.height} : pixels;
+    // A reduced image covers the whole picture.
+    const int32_t rx = raster ? picture.image.reduced_x : 1, ry = raster ? picture.image.reduced_y : 1;
+    const bool reduced = rx > 1 || ry > 1;
+    const Size covered = raster && !reduced ? Size{picture.image.width, picture.image.height} : pixels;
     const double tw = static_cast<double>(device.right) - device.left;
     const double th = static_cast<double>(device.bottom) - device.top;
     const double ax = device.left + (offset.x - src.x0) * tw / (src.x1 - src.x0);
@@ -192,8 +195,9 @@ void render(const Picture& picture, Surface& surface, const Rect& target, const 
 
     if (raster) {
         draw_image(picture.image,
-                   {src.x0 - offset.x, src.x1 - offset.x, src.y0 - offset.y, src.y1 - offset.y}, surface,
-                   device, area);
+                   {(src.x0 - offset.x) / rx, (src.x1 - offset.x) / rx, (src.y0 - offset.y) / ry,
+                    (src.y1 - offset.y) / ry},
+                   surface, device, area);
         return;
     }
     std::optional<RasterImage> decoded_now;

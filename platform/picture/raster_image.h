@@ -11,6 +11,9 @@ struct RasterImage {
     int32_t height = 0;
     std::vector<uint32_t> pixels;
     bool has_alpha = false;  // some pixel is not fully opaque
+    // Decoded reduced: each pixel averages reduced_x x reduced_y pixels of the picture.
+    int32_t reduced_x = 1;
+    int32_t reduced_y = 1;
 };
 
 }  // namespace platform

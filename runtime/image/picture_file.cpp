@@ -37,7 +37,8 @@ int32_t side_length(int32_t from, int32_t to) {
 
 }  // namespace
 
-platform::PicturePtr load_picture(const std::string& file_name, const platform::CancelFlag* cancel) {
+platform::PicturePtr load_picture(const std::string& file_name, const platform::CancelFlag* cancel,
+                                  platform::Size target) {
     // A folder opens too on some systems, with a size that means nothing.
     std::error_code error;
     if (!std::filesystem::is_regular_file(file_name, error)) return nullptr;
@@ -56,7 +57,7 @@ platform::PicturePtr load_picture(const std::string& file_name, const platform::
     }
     if (std::fread(contents.get(), 1, size, file.get()) != size) return nullptr;
     file.reset();
-    return platform::decode_picture(contents.get(), size, cancel);
+    return platform::decode_picture(contents.get(), size, cancel, target);
 }
 
 namespace {
@@ -75,12 +76,12 @@ void draw_named_picture(const char* file_name, int32_t left, int32_t top, int32_
     // No window yet is no fault here: that is found, as ever, once there is a picture.
     std::shared_ptr<std::atomic<bool>> closing;
     if (WindowRecord* current = find_current_window_record()) closing = current->closing;
-    platform::PicturePtr picture = load_picture(name, closing.get());
+    const int32_t width = side_length(left, right);
+    const int32_t height = side_length(top, bottom);
+    platform::PicturePtr picture = load_picture(name, closing.get(), {width, height});
     if (!picture) return;
     const platform::Size natural = platform::picture_size_himetric(*picture);
     const platform::PictureSource source{0, natural.height, natural.width, -natural.height};
-    const int32_t width = side_length(left, right);
-    const int32_t height = side_length(top, bottom);
     if (!platform::prepare_picture(*picture, {width, height}, source, closing.get())) return;
 
     WindowRecord& record = current_window_record();

@@ -15,8 +15,10 @@ inline constexpr const char* OUT_OF_MEMORY_MESSAGE = "Insufficient memory to rea
 
 // The picture in a file, read whole into memory and decoded by its content; null when there is
 // none. Only a file too large to hold in memory is reported, with OUT_OF_MEMORY_MESSAGE. A
-// decode that sees `cancel` set gives up and the result is null.
+// decode that sees `cancel` set gives up and the result is null. `target`, when given, is the
+// size the whole picture is drawn into (platform::decode_picture).
 platform::PicturePtr load_picture(const std::string& file_name,
-                                  const platform::CancelFlag* cancel = nullptr);
+                                  const platform::CancelFlag* cancel = nullptr,
+                                  platform::Size target = {});
 
 }  // namespace lumivar

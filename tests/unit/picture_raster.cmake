@@ -4,7 +4,7 @@ set(picture_dir ${CMAKE_CURRENT_LIST_DIR})
 lumivar_test(NAME picture_raster
   SOURCES ${picture_dir}/picture_bmp_test.cpp ${picture_dir}/picture_formats_test.cpp
           ${picture_dir}/picture_malformed_test.cpp ${picture_dir}/picture_render_test.cpp
-          ${picture_dir}/picture_hostile_test.cpp
+          ${picture_dir}/picture_hostile_test.cpp ${picture_dir}/picture_reduce_test.cpp
   LIBS lumivar_picture lumivar_picture_fixtures)
 
 # Writes fuzz/seeds/fuzz_{bmp,ico,gif,jpeg,png} from the same fixtures.
