@@ -25,7 +25,7 @@ struct DecomposeVersion {
 std::span<const DecomposeVersion> decompose_versions();
 
 // The widest supported version, chosen on the first call; LUMIVAR_SIMD may name another
-// supported one ("scalar", "sse4.1", "avx2", "avx512") to be chosen instead.
+// supported one ("scalar", "sse4.1", "avx2", "avx512", "neon") to be chosen instead.
 const DecomposeVersion& dispatched_version();
 
 // The scalar passes: the reference, and the version for processors without a fast one.
