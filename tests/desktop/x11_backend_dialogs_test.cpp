@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/window_core.h"
 #include "platform/x11/x11_print.h"
 #include "platform/x11/x11_zenity.h"
 #include "support/fake_zenity.h"
@@ -107,7 +108,10 @@ TEST(X11Dialogs, ADialogsProgramInheritsNoOtherDialogsPipe) {
     const std::optional<std::string> alone = platform::x11::run_zenity({"zenity", "fds"}, "dialog");
     ASSERT_TRUE(alone);
     std::optional<std::string> first;
-    std::thread other([&] { first = platform::x11::run_zenity({"zenity", "slow"}, "first dialog"); });
+    std::thread other([&] {
+        first = platform::x11::run_zenity({"zenity", "slow"}, "first dialog");
+        platform::end_thread_queue();  // the dialog served this thread's queue meanwhile
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(platform::x11::run_zenity({"zenity", "fds"}, "second dialog"), alone);
     other.join();
@@ -131,6 +135,7 @@ TEST(X11PrintDialogOnScreen, ReturnPrintsOnThePrinterFilledIn) {
     std::thread dialog([&] {
         chosen = platform::x11::choose_printer_name(
             {{"Office", "A4, 210 x 297 mm"}, {"Home", "Letter, 216 x 279 mm"}}, "Home", title);
+        platform::end_thread_queue();
         done = true;
     });
     const Window window = lumivar_test::wait_for_window(probe, title, std::chrono::milliseconds(30000));
