@@ -8,6 +8,9 @@ namespace lumivar {
 
 inline constexpr int32_t PAGE_COUNT = 4;
 inline constexpr uint32_t LOCK_TIMEOUT_MS = 5000;
+// How long a paint waits for the window lock before it lets the loop run and tries again: far
+// longer than a drawing operation, short enough that a close request waits no longer.
+inline constexpr uint32_t PAINT_LOCK_WAIT_MS = 100;
 
 inline constexpr const char* NO_WINDOW_MESSAGE =
     "Drawing operation was attempted when there was no current window.";

@@ -1,8 +1,8 @@
 // The window procedure and its handlers for painting, destruction and close requests.
 //
-// Threads: runs on the window thread. on_paint takes the window lock without a time limit while
-// it takes the page's pixels, so the screen never shows a half-drawn page, and shows them after
-// releasing it; on_destroy takes it with LOCK_TIMEOUT_MS.
+// Threads: runs on the window thread. on_paint takes the window lock while it takes the page's
+// pixels, so the screen never shows a half-drawn page, and shows them after releasing it; it
+// waits for the lock PAINT_LOCK_WAIT_MS at a time. on_destroy takes it with LOCK_TIMEOUT_MS.
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,7 +25,11 @@ void on_paint(platform::WindowHandle window) {
     const platform::Backend& b = platform::backend();
     WindowRecord* record = record_of(window);
     if (!record) return;
-    platform::lock_forever(record->lock);
+    // A thread may hold the lock for longer than a drawing operation, up to closing this very
+    // window while it holds it: a paint that waited for it without end would leave the sent
+    // WM_DESTROY unanswered for good. The area stays invalid, so the loop answers what was sent
+    // meanwhile and paints again.
+    if (!platform::lock_within(record->lock, PAINT_LOCK_WAIT_MS)) return;
     const platform::Rect area = b.begin_paint(window);
     const platform::Surface& page = record->pages[static_cast<size_t>(record->visual_page.load())];
     // The pixels under the area's corner, whatever the page's viewport origin: converting the

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,28 @@ TEST_F(WindowFaults, TheRecordOutlivesAHolderThatOutlastsTheDestroyWait) {
     close_window(index);
     EXPECT_TRUE(platform::held_by_this_thread(held.lock));
     held.pages[0].state.current_position = {1, 2};
+    platform::unlock(held.lock);
+}
+
+TEST_F(WindowFaults, AWindowWhosePaintWaitsForAHeldLockStillAnswersItsClose) {
+    const int32_t index = open_lab_window();
+    ASSERT_TRUE(settle());
+    WindowRecord& held = record();
+    ASSERT_TRUE(platform::lock_within(held.lock, 1000));
+    // A repaint comes due while the lock is held, and the window thread has time to start it.
+    platform::backend().invalidate(handle(), nullptr);
+    std::this_thread::sleep_for(300ms);
+    std::future<void> closed = std::async(std::launch::async, [index] { close_window(index); });
+    const bool answered =
+        closed.wait_for(std::chrono::milliseconds(LOCK_TIMEOUT_MS) + 20s) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the paint kept WM_DESTROY waiting behind the lock";
+    if (!answered) {
+        // The closer and the window thread wait for each other for good.
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    closed.get();
+    EXPECT_TRUE(platform::held_by_this_thread(held.lock));
     platform::unlock(held.lock);
 }
 
