@@ -12,30 +12,20 @@
 #include "platform/x11/x11_diagnostics.h"
 #include "support/x11_test_window.h"
 #include "support/xvfb_server.h"
+#include "x11_bench_page.h"
 
 namespace {
 
 using namespace platform;
 
-constexpr int32_t WIDTH = 890;
-constexpr int32_t HEIGHT = 820;
+using bench_x11::HEIGHT;
+using bench_x11::WIDTH;
+using bench_x11::page;
 constexpr const char* CLASS_NAME = "LumivarScaledBench";
-
-Surface& page() {
-    static Surface s = [] {
-        Surface p = make_surface(WIDTH, HEIGHT);
-        for (int32_t y = 0; y < HEIGHT; ++y)
-            for (int32_t x = 0; x < WIDTH; ++x) row(p, y)[x] = static_cast<uint32_t>(x * 3 + y * 5);
-        return p;
-    }();
-    return s;
-}
 
 intptr_t procedure(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     if (message == WM_PAINT) {
-        const Rect area = X11_BACKEND.begin_paint(window);
-        X11_BACKEND.paint_from(window, page(), Point{area.left, area.top}, area);
-        X11_BACKEND.end_paint(window);
+        bench_x11::paint_page(window);
         return 0;
     }
     return X11_BACKEND.default_procedure(window, message, wparam, lparam);

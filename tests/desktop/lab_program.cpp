@@ -30,26 +30,37 @@ std::string lab_program_path(const std::string& fallback_build_dir) {
     return std::string(dir ? dir : fallback_build_dir) + "/lumivar";
 }
 
-bool start_lab_program(LabProcess& process, const std::string& program,
-                       const std::filesystem::path& folder, std::string& why) {
-    // The program's own environment, without a request for the headless backend.
+bool start_program_in(LabProcess& process, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder, std::string& why,
+                      const std::vector<std::string>& extra_environment) {
+    // The test's own environment, without a request for the headless backend.
+    std::vector<std::string> owned = extra_environment;
     std::vector<char*> env;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "LUMIVAR_PLATFORM=", 17) != 0) env.push_back(*e);
+    for (std::string& e : owned) env.push_back(e.data());
     env.push_back(nullptr);
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    const int error = posix_spawn(&process.pid, program.c_str(), &actions, nullptr, argv, env.data());
+    const int error = posix_spawnp(&process.pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
-        why = "cannot start " + program + ": " + std::strerror(error);
+        why = "cannot start " + words[0] + ": " + std::strerror(error);
         process.pid = -1;
         return false;
     }
     return true;
+}
+
+bool start_lab_program(LabProcess& process, const std::string& program,
+                       const std::filesystem::path& folder, std::string& why) {
+    return start_program_in(process, {program}, folder, why);
 }
 
 int wait_lab_program(LabProcess& process, std::chrono::milliseconds timeout) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/surface.h"
 #include "support/x11_probe.h"
@@ -22,6 +23,12 @@ struct LabProcess {
 // $LUMIVAR_BUILD_DIR/lumivar, or the given fallback when the variable is not set.
 std::string lab_program_path(const std::string& fallback_build_dir = "");
 
+// Starts arguments[0] (a path, or a name looked up on PATH) with the folder as its working
+// directory, in the test's environment less any request for the headless backend, plus
+// extra_environment ("NAME=value" each).
+bool start_program_in(LabProcess& process, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder, std::string& why,
+                      const std::vector<std::string>& extra_environment = {});
 // Starts the program with the folder as its working directory, on the desktop backend.
 bool start_lab_program(LabProcess& process, const std::string& program,
                        const std::filesystem::path& folder, std::string& why);

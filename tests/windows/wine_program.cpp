@@ -2,16 +2,12 @@
 #include "windows/wine_program.h"
 
 #include <X11/Xlib.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "lab/lab_state.h"
-
-extern char** environ;
 
 namespace wine_test {
 namespace {
@@ -91,27 +87,8 @@ bool start_wine_program(LabProcess& process, const std::string& program,
                         const std::filesystem::path& folder, std::string& why,
                         const std::vector<std::string>& extra_environment) {
     prepare_wine_host();
-    std::vector<std::string> owned = extra_environment;
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "LUMIVAR_PLATFORM=", 17) != 0) env.push_back(*e);
-    for (std::string& e : owned) env.push_back(e.data());
-    env.push_back(nullptr);
-
-    std::string runner = wine_runner();
-    const std::string absolute = std::filesystem::absolute(program).string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    char* argv[] = {runner.data(), const_cast<char*>(absolute.c_str()), nullptr};
-    const int error = posix_spawnp(&process.pid, runner.c_str(), &actions, nullptr, argv, env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        why = "cannot start " + runner + ": " + std::strerror(error);
-        process.pid = -1;
-        return false;
-    }
-    return true;
+    return lab_test::start_program_in(process, {wine_runner(), std::filesystem::absolute(program).string()},
+                            folder, why, extra_environment);
 }
 
 bool is_running(const LabProcess& process) {

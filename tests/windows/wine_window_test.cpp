@@ -446,16 +446,23 @@ TEST_F(WineLab, PrintingFromTheSystemMenuSendsOnePageToTheDefaultPrinter) {
     EXPECT_TRUE(is_running(process));
 }
 
-TEST(WineFatal, ADrawingOperationWithoutAWindowShowsTheErrorBoxAndEndsWithZero) {
+// Starts one of the Windows build's small test programs under Wine, with a probe on the tests'
+// X server; skips the test where there is no Windows build or no such program.
+void start_test_program(const std::string& name, Probe& probe, LabProcess& process) {
     if (const std::string why = skip_reason(); !why.empty()) GTEST_SKIP() << why;
-    const std::string program = windows_build_file("tests/no_window_program.exe");
+    const std::string program = windows_build_file("tests/" + name + ".exe");
     if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";
     ASSERT_NE(lumivar_test::shared_xvfb(), nullptr) << "no Xvfb";
-    Probe probe;
     ASSERT_TRUE(lumivar_test::open_probe(probe));
-    LabProcess process;
     std::string why;
     ASSERT_TRUE(start_wine_program(process, program, std::filesystem::temp_directory_path(), why)) << why;
+}
+
+TEST(WineFatal, ADrawingOperationWithoutAWindowShowsTheErrorBoxAndEndsWithZero) {
+    Probe probe;
+    LabProcess process;
+    ASSERT_NO_FATAL_FAILURE(start_test_program("no_window_program", probe, process));
+    if (::testing::Test::IsSkipped()) return;
     const Window box = lumivar_test::wait_for_window(probe, "Error", START_TIMEOUT);
     ASSERT_NE(box, None) << "no message box captioned Error";
     std::this_thread::sleep_for(milliseconds(300));
@@ -471,15 +478,10 @@ TEST(WineFatal, ADrawingOperationWithoutAWindowShowsTheErrorBoxAndEndsWithZero) 
 }
 
 TEST(WineUntitled, TheFrameDragsTheWindowTheClientAreaDoesNotAndTakesDoubleClicks) {
-    if (const std::string why = skip_reason(); !why.empty()) GTEST_SKIP() << why;
-    const std::string program = windows_build_file("tests/untitled_window_program.exe");
-    if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";
-    ASSERT_NE(lumivar_test::shared_xvfb(), nullptr) << "no Xvfb";
     Probe probe;
-    ASSERT_TRUE(lumivar_test::open_probe(probe));
     LabProcess process;
-    std::string why;
-    ASSERT_TRUE(start_wine_program(process, program, std::filesystem::temp_directory_path(), why)) << why;
+    ASSERT_NO_FATAL_FAILURE(start_test_program("untitled_window_program", probe, process));
+    if (::testing::Test::IsSkipped()) return;
     // The one viewable window of the program: 300 x 200 inside a dialog frame, no caption.
     Window window = None;
     lumivar_test::Geometry at;
