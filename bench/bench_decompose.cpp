@@ -26,6 +26,7 @@
 
 #include "lab/decompose/decompose.h"
 #include "lab/decompose/decompose_versions.h"
+#include "platform/pixel_memory.h"
 #include <lumivar/image_buffer.h>
 
 namespace {
@@ -37,11 +38,13 @@ const char* const MODEL_NAMES[] = {"rgb", "hsl", "hsv", "cmy"};
 const int SIDES[] = {401, 4096};
 
 // A source and three channel buffers of side x side pixels, touched once so that no page fault
-// lands in a measurement.
+// lands in a measurement. They lie in memory laid out as the program's buffers are (huge pages
+// where the system grants them).
+using Block = std::vector<uint8_t, platform::PixelAllocator<uint8_t>>;
 struct Buffers {
     size_t pixels;
-    std::vector<uint8_t> source;
-    std::vector<uint8_t> channels[3];
+    Block source;
+    Block channels[3];
     lumivar::ImageBuffer* channel_blocks[3];
 #if defined(LUMIVAR_BENCH_OPENCV)
     cv::Mat bgr;

@@ -6,9 +6,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "lab/decompose/decompose.h"
 #include "lab/lab_state.h"
@@ -31,8 +35,8 @@ bool set_up_once() {
         LabState& s = lab_state;
         s.counter_frequency = counter_frequency();
         const uint32_t size = image_buffer_size(PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT, PICTURE_BOTTOM);
-        s.source_image = static_cast<ImageBuffer*>(std::malloc(size));
-        for (ImageBuffer*& c : s.channel_images) c = static_cast<ImageBuffer*>(std::malloc(size));
+        s.source_image = allocate_image_buffer(size);
+        for (ImageBuffer*& c : s.channel_images) c = allocate_image_buffer(size);
         draw_picture_file((folder / PICTURE_FILES[0]).c_str(), PICTURE_LEFT, PICTURE_TOP,
                           PICTURE_RIGHT, PICTURE_BOTTOM);
         capture_image(PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT, PICTURE_BOTTOM, s.source_image);
@@ -102,6 +106,35 @@ void displayed_time_first_redraw(benchmark::State& state) {
     state.SetLabel(model_name(state.range(0)));
 }
 BENCHMARK(displayed_time_first_redraw)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The shown time of a whole redraw on the window thread after a pause of LUMIVAR_BENCH_PAUSE_MS
+// (300), as a user's click meets it: by then other programs have taken the caches, so the
+// section reads the four buffers and the page from memory. Median and maximum as counters (µs).
+void displayed_time_after_pause(benchmark::State& state) {
+    if (!set_up_once()) return state.SkipWithError("no window");
+    const char* pause_text = std::getenv("LUMIVAR_BENCH_PAUSE_MS");
+    const std::chrono::milliseconds pause(pause_text ? std::atoi(pause_text) : 300);
+    handler_model = static_cast<ColorModel>(state.range(0));
+    handler_redraws = true;
+    lumivar::set_mouse_handler(lumivar::WM_LBUTTONDOWN, timing_handler);
+    platform::WindowHandle window = lumivar::current_window_record().window_handle;
+    std::vector<double> shown;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(pause);
+        platform::backend().send_message(window, lumivar::WM_LBUTTONDOWN, 0, 0);
+        const double seconds =
+            (static_cast<double>(lab_state.conversion_end) - static_cast<double>(lab_state.conversion_start)) /
+            static_cast<double>(lab_state.counter_frequency);
+        state.SetIterationTime(seconds);
+        shown.push_back(seconds * 1e6);
+    }
+    lumivar::set_mouse_handler(lumivar::WM_LBUTTONDOWN, nullptr);
+    std::sort(shown.begin(), shown.end());
+    state.counters["median_us"] = shown[shown.size() / 2];
+    state.counters["max_us"] = shown.back();
+    state.SetLabel(model_name(state.range(0)));
+}
+BENCHMARK(displayed_time_after_pause)->DenseRange(0, 3)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A whole redraw after a click, the handler's round trip included.
 void whole_redraw(benchmark::State& state) { on_window_thread<true>(state); }

@@ -60,7 +60,7 @@ public:
             cell.state.text_color = WHITE;
             cell.state.background_color = SCREEN_GREY;
             platform::draw_text(cell, {0, 0}, text);
-            figures_.emplace(std::move(cell.pixels), hundredths / 100.0);
+            figures_.emplace(std::vector<uint32_t>(cell.pixels.begin(), cell.pixels.end()), hundredths / 100.0);
         }
     }
     std::optional<double> read(Probe& probe, Window window) const {

@@ -120,9 +120,10 @@ int64_t counter_frequency();
 // "%6.2f ms" of the time between two counter readings.
 void format_elapsed(int64_t start, int64_t end, int64_t frequency, char (&text)[40]);
 
-// Where the four buffers come from: std::malloc, unless a test puts a failing allocator in its
-// place to see the program stop cleanly without them. They are released with std::free.
-using BufferAllocator = void* (*)(size_t bytes);
+// Where the buffers come from: lumivar::allocate_image_buffer, unless a test puts a failing
+// allocator in its place to see the program stop cleanly without them. They are released with
+// lumivar::free_image_buffer.
+using BufferAllocator = lumivar::ImageBuffer* (*)(uint32_t bytes);
 extern BufferAllocator allocate_buffer;
 
 // The whole program: start-up, the polling loop and the teardown. Returns the exit code.

@@ -11,7 +11,7 @@
 
 namespace lab {
 
-BufferAllocator allocate_buffer = std::malloc;
+BufferAllocator allocate_buffer = lumivar::allocate_image_buffer;
 
 namespace {
 
@@ -32,18 +32,18 @@ bool allocate_buffers(LabState& s, uint32_t size) {
     lumivar::ImageBuffer** slots[4] = {&s.source_image, &s.channel_images[0],
                                        &s.channel_images[1], &s.channel_images[2]};
     for (lumivar::ImageBuffer** slot : slots) {
-        *slot = static_cast<lumivar::ImageBuffer*>(allocate_buffer(size));
+        *slot = allocate_buffer(size);
         if (!*slot) return false;
     }
     return true;
 }
 
 void free_buffers(LabState& s) {
-    std::free(s.source_image);
-    std::free(s.inspector_panel);
+    lumivar::free_image_buffer(s.source_image);
+    lumivar::free_image_buffer(s.inspector_panel);
     s.inspector_panel = nullptr;
     for (lumivar::ImageBuffer*& channel : s.channel_images) {
-        std::free(channel);
+        lumivar::free_image_buffer(channel);
         channel = nullptr;
     }
     s.source_image = nullptr;
@@ -54,7 +54,7 @@ void free_buffers(LabState& s) {
 void capture_inspector_panel(LabState& s) {
     const uint32_t size = lumivar::image_buffer_size(INSPECTOR_PANEL_LEFT, INSPECTOR_PANEL_TOP,
                                                      INSPECTOR_PANEL_RIGHT, INSPECTOR_PANEL_BOTTOM);
-    s.inspector_panel = static_cast<lumivar::ImageBuffer*>(allocate_buffer(size));
+    s.inspector_panel = allocate_buffer(size);
     if (s.inspector_panel)
         lumivar::capture_image(INSPECTOR_PANEL_LEFT, INSPECTOR_PANEL_TOP, INSPECTOR_PANEL_RIGHT,
                                INSPECTOR_PANEL_BOTTOM, s.inspector_panel);

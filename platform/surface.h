@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/pixel_memory.h"
 
 namespace platform {
 
@@ -36,10 +37,13 @@ struct SurfaceState {
     Point current_position;                  // logical
 };
 
+// Row after row in one block laid out for passes over it (see pixel_memory.h).
+using SurfacePixels = std::vector<uint32_t, PixelAllocator<uint32_t>>;
+
 struct Surface {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint32_t> pixels;  // width * height, all black (0) when made
+    SurfacePixels pixels;  // width * height, all black (0) when made
     SurfaceState state;
 };
 

@@ -99,7 +99,7 @@ platform::Surface read_screen(Probe& probe, Window window) {
     if (pixels.size() != size_t{lab::WINDOW_WIDTH} * lab::WINDOW_HEIGHT) return screen;
     screen.width = lab::WINDOW_WIDTH;
     screen.height = lab::WINDOW_HEIGHT;
-    screen.pixels = std::move(pixels);
+    screen.pixels.assign(pixels.begin(), pixels.end());
     return screen;
 }
 

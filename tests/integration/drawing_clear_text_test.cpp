@@ -97,16 +97,16 @@ TEST_F(Drawing, ClearedPageReachesTheScreen) {
 TEST(DrawingOnAHiddenPage, ChangesTheActivePageAndAsksForNoRepaint) {
     open_lab_window(true);  // page 1 active, page 0 visual
     ASSERT_TRUE(settle());
-    const std::vector<uint32_t> shown = page(0).pixels;
+    const platform::SurfacePixels shown = page(0).pixels;
     set_background_color(rgb_color(40, 50, 60));
     headless::reset_invalidations(handle());
 
     clear_window();
     EXPECT_EQ(pixel(page(1), 889, 819), page_pixel(0x3C3228));
-    const std::vector<uint32_t> cleared = page(1).pixels;
+    const platform::SurfacePixels cleared = page(1).pixels;
     draw_text(10, 10, "Obraz 1");
     EXPECT_NE(page(1).pixels, cleared);
-    const std::vector<uint32_t> texted = page(1).pixels;
+    const platform::SurfacePixels texted = page(1).pixels;
 
     const uint32_t size = image_buffer_size(0, 0, 9, 9);
     std::vector<uint8_t> buffer(size);
@@ -125,7 +125,7 @@ TEST_F(Drawing, AnEmptyStringDrawsNothingButStillAsksForARepaint) {
     set_background_color(rgb_color(1, 2, 3));
     set_draw_color(rgb_color(250, 250, 250));
     quiet();
-    const std::vector<uint32_t> before = active_page().pixels;
+    const platform::SurfacePixels before = active_page().pixels;
     draw_text(100, 100, "");
     EXPECT_EQ(active_page().pixels, before);
     EXPECT_EQ(headless::invalidation_count(handle()), 1);
@@ -188,14 +188,14 @@ TEST_F(Drawing, AStringDrawnOverAnotherCoversItWithinItsOwnBox) {
     set_draw_color(rgb_color(255, 255, 0));
     set_background_color(rgb_color(0, 0, 128));
     draw_text(200, 300, "il");
-    const std::vector<uint32_t> alone = active_page().pixels;
+    const platform::SurfacePixels alone = active_page().pixels;
 
     set_background_color(rgb_color(0, 0, 0));
     clear_window();
     set_draw_color(rgb_color(255, 0, 0));
     set_background_color(rgb_color(0, 128, 0));
     draw_text(200, 300, "WWWWWW");
-    const std::vector<uint32_t> under = active_page().pixels;
+    const platform::SurfacePixels under = active_page().pixels;
     set_draw_color(rgb_color(255, 255, 0));
     set_background_color(rgb_color(0, 0, 128));
     draw_text(200, 300, "il");

@@ -107,10 +107,10 @@ TEST_F(BadImageInput, AOnePixelRectangleIsOnePixel) {
     EXPECT_EQ(int_at(b, 4), 1);
     EXPECT_EQ(int_at(b, 8), 1);
     EXPECT_EQ(pixel_at(b, 24), pattern(300, 200));
-    const std::vector<uint32_t> before = active_page().pixels;
+    const platform::SurfacePixels before = active_page().pixels;
     put_image(0, 0, b.data());
     EXPECT_EQ(platform::row(active_page(), 0)[0], pattern(300, 200));
-    std::vector<uint32_t> expected = before;
+    platform::SurfacePixels expected = before;
     expected[0] = pattern(300, 200);
     EXPECT_TRUE(active_page().pixels == expected) << "only the one pixel changed";
 }
@@ -138,7 +138,7 @@ TEST_F(BadImageInput, ADescriptorWithoutAnImageDrawsNothing) {
         std::memcpy(b.data() + 4, &c.width, 4);
         std::memcpy(b.data() + 8, &c.height, 4);
         std::memcpy(b.data() + 12, &c.row_bytes, 4);
-        const std::vector<uint32_t> before = active_page().pixels;
+        const platform::SurfacePixels before = active_page().pixels;
         for (const platform::Point at : {platform::Point{0, 0}, platform::Point{-5, -5},
                                          platform::Point{885, 815}})
             put_image(at.x, at.y, b.data());

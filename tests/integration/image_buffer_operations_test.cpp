@@ -81,7 +81,7 @@ TEST_F(ImageBuffers, SizeOfTheProgramsSquareAndOfOtherRectangles) {
 
 TEST_F(ImageBuffers, ACaptureWritesTheDescriptorAndThePageBytesRowByRow) {
     quiet();
-    const std::vector<uint32_t> before = active_page().pixels;
+    const platform::SurfacePixels before = active_page().pixels;
     Block buffer(image_buffer_size(5, 5, 405, 405));
     capture_image(5, 5, 405, 405, buffer.data());
     const uint8_t* b = buffer.data();
@@ -104,14 +104,16 @@ TEST_F(ImageBuffers, ACaptureWritesTheDescriptorAndThePageBytesRowByRow) {
     EXPECT_FALSE(platform::held_by_this_thread(record().lock));
 }
 
+// Two inclusive corners of a rectangle.
+struct Corners {
+    int32_t left, top, right, bottom;
+};
+
 TEST_F(ImageBuffers, CapturingAndPuttingBackLeavesThePageUnchanged) {
-    struct Case {
-        int32_t left, top, right, bottom;
-    };
-    for (const Case& c : {Case{5, 5, 405, 405}, Case{0, 0, 889, 819}, Case{888, 818, 889, 819},
-                          Case{300, 200, 300, 200}}) {
+    for (const Corners& c : {Corners{5, 5, 405, 405}, Corners{0, 0, 889, 819},
+                             Corners{888, 818, 889, 819}, Corners{300, 200, 300, 200}}) {
         quiet();
-        const std::vector<uint32_t> before = active_page().pixels;
+        const platform::SurfacePixels before = active_page().pixels;
         Block buffer(image_buffer_size(c.left, c.top, c.right, c.bottom));
         capture_image(c.left, c.top, c.right, c.bottom, buffer.data());
         put_image(c.left, c.top, buffer.data());
@@ -119,6 +121,27 @@ TEST_F(ImageBuffers, CapturingAndPuttingBackLeavesThePageUnchanged) {
         EXPECT_EQ(headless::invalidation_count(handle()), 1) << "the active page is shown";
         EXPECT_FALSE(headless::last_invalidation(handle()).has_value()) << "the whole window";
     }
+}
+
+// The program's own buffers: pixels on a cache line, the whole block usable, and a capture and
+// put through them like through any block.
+TEST_F(ImageBuffers, AllocatedBuffersHoldTheirPixelsOnACacheLineAndWorkLikeAnyBlock) {
+    for (const Corners& c : {Corners{5, 5, 405, 405}, Corners{0, 0, 889, 819}, Corners{300, 200, 300, 200}}) {
+        quiet();
+        const uint32_t size = image_buffer_size(c.left, c.top, c.right, c.bottom);
+        ImageBuffer* buffer = allocate_image_buffer(size);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ((reinterpret_cast<uintptr_t>(buffer) + IMAGE_HEADER_BYTES) % 64, 0u);
+        std::memset(buffer, 0xEE, size);
+        const platform::SurfacePixels before = active_page().pixels;
+        capture_image(c.left, c.top, c.right, c.bottom, buffer);
+        EXPECT_EQ(read_at<uint32_t>(buffer, size - 4), platform::row(active_page(), c.bottom)[c.right])
+            << "the last pixel ends the block";
+        put_image(c.left, c.top, buffer);
+        EXPECT_EQ(active_page().pixels, before) << c.left << "," << c.top;
+        free_image_buffer(buffer);
+    }
+    free_image_buffer(nullptr);
 }
 
 TEST_F(ImageBuffers, BytesWrittenIntoABufferShowAtTheirPixelOnThePage) {
@@ -149,9 +172,9 @@ TEST_F(ImageBuffers, BytesWrittenIntoABufferShowAtTheirPixelOnThePage) {
 
 // The page a put must leave: every buffer pixel whose target lies on the page and inside the
 // clip region replaces the page pixel there; nothing else changes.
-std::vector<uint32_t> expected_after_put(const platform::Surface& page, int64_t x, int64_t y,
-                                         const uint8_t* buffer) {
-    std::vector<uint32_t> out = page.pixels;
+platform::SurfacePixels expected_after_put(const platform::Surface& page, int64_t x, int64_t y,
+                                           const uint8_t* buffer) {
+    platform::SurfacePixels out = page.pixels;
     const int32_t w = read_at<int32_t>(buffer, 4);
     const int32_t h = read_at<int32_t>(buffer, 8);
     const platform::Rect area = platform::drawable_area(page);
@@ -197,7 +220,7 @@ TEST_F(ImageBuffers, APutDrawsOnlyThePartOnThePageAndInsideTheClip) {
     for (const Case& c : cases) {
         paint_pattern();
         active_page().state.clip = c.clip;
-        const std::vector<uint32_t> expected = expected_after_put(active_page(), c.x, c.y, buffer.data());
+        const platform::SurfacePixels expected = expected_after_put(active_page(), c.x, c.y, buffer.data());
         put_image(c.x, c.y, buffer.data());
         active_page().state.clip.reset();
         EXPECT_TRUE(active_page().pixels == expected) << "put at " << c.x << "," << c.y;

@@ -143,7 +143,9 @@ TEST_F(LabLoop, PressesQueuedAsTheWindowClosesNeverReachTheHandler) {
 
 // The third of the four allocations fails.
 int allocations = 0;
-void* third_fails(size_t bytes) { return ++allocations == 3 ? nullptr : std::malloc(bytes); }
+lumivar::ImageBuffer* third_fails(uint32_t bytes) {
+    return ++allocations == 3 ? nullptr : lumivar::allocate_image_buffer(bytes);
+}
 
 TEST_F(LabLoop, ABufferThatCannotBeAllocatedStopsTheProgramWithAMessage) {
     const int32_t index = lumivar::window_count();
@@ -153,7 +155,7 @@ TEST_F(LabLoop, ABufferThatCannotBeAllocatedStopsTheProgramWithAMessage) {
     ::testing::internal::CaptureStderr();
     const int code = lab::run_laboratory();
     const std::string error = ::testing::internal::GetCapturedStderr();
-    lab::allocate_buffer = std::malloc;
+    lab::allocate_buffer = lumivar::allocate_image_buffer;
     EXPECT_EQ(code, 1);
     EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;
     EXPECT_EQ(allocations, 3);

@@ -55,7 +55,7 @@ protected:
                                                  static_cast<std::streamsize>(bytes.size()));
         return p.string();
     }
-    std::vector<uint32_t> page_copy() { return active_page().pixels; }
+    platform::SurfacePixels page_copy() { return active_page().pixels; }
     fs::path dir_;
 };
 
@@ -89,7 +89,7 @@ TEST_F(PictureFile, ABottomUpPictureIsDrawnUpright) {
 TEST_F(PictureFile, FilesWithoutAPictureDrawNothingAndSayNothing) {
     set_fill_color(rgb_color(30, 60, 90));
     fill_window_area();
-    const std::vector<uint32_t> before = page_copy();
+    const platform::SurfacePixels before = page_copy();
     const auto boxes = headless::message_boxes().size();
     const std::string empty = write("empty.bmp", {});
     const std::string text = write("image01.bmp", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'});
@@ -141,7 +141,7 @@ TEST_F(PictureFile, WithoutANameTheUserPicksTheFile) {
 
 TEST_F(PictureFile, CornersAtTheEndsOfTheRangeDrawNothingOnThePage) {
     const std::string file = write("red.bmp", bmp_24(10, 10, [](int, int) { return RED; }));
-    const std::vector<uint32_t> before = page_copy();
+    const platform::SurfacePixels before = page_copy();
     draw_picture_file(file.c_str(), INT32_MAX - 10, INT32_MAX - 10, INT32_MIN, INT32_MIN);
     draw_picture_file(file.c_str(), INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
     EXPECT_EQ(page_copy(), before);

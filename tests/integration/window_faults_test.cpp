@@ -133,7 +133,7 @@ TEST_F(WindowFaults, NullBuffersAreNeitherReadNorWritten) {
     ASSERT_TRUE(settle());
     set_fill_color(rgb_color(10, 20, 30));
     fill_window_area();
-    const std::vector<uint32_t> before = active_page().pixels;
+    const platform::SurfacePixels before = active_page().pixels;
     put_image(5, 5, nullptr);
     capture_image(0, 0, 10, 10, nullptr);
     EXPECT_EQ(active_page().pixels, before);

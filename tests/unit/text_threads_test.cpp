@@ -16,7 +16,7 @@ TEST(TextThreads, FirstUseFromManyThreadsGivesOneFont) {
     struct Result {
         TextExtent extent;
         int32_t ascent = 0;
-        std::vector<uint32_t> pixels;
+        platform::SurfacePixels pixels;
     };
     std::vector<Result> results(THREADS);
     std::atomic<int> waiting{THREADS};

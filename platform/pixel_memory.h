@@ -1,0 +1,57 @@
+// Memory for the large pixel arrays that passes read from end to end: window pages, image
+// buffers, decoded pictures.
+//
+// Threads: any; the calls share no state.
+#pragma once
+#include <cstddef>
+#include <new>
+
+namespace platform {
+
+// From this size on, a block is laid out for the TLB. On Linux it is a mapping of its own that
+// starts on a 2 MiB boundary, its length rounded up to whole 2 MiB, and the kernel is asked to
+// back it with transparent huge pages where it grants them: one TLB entry then covers 2 MiB
+// instead of 4 KiB. After a pause, when the page tables and the data are no longer cached, the
+// decomposition of four 401 x 401 buffers takes about a third less time that way. Smaller
+// blocks, every block on Windows, and every block under AddressSanitizer (which watches only the
+// heap), come from the heap.
+inline constexpr size_t LARGE_PIXEL_BLOCK_BYTES = size_t{512} << 10;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMIVAR_PIXEL_BLOCKS_ON_THE_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
+#define LUMIVAR_PIXEL_BLOCKS_ON_THE_HEAP 1
+#endif
+#if defined(LUMIVAR_PIXEL_BLOCKS_ON_THE_HEAP)
+inline constexpr bool LARGE_PIXEL_BLOCKS_MAPPED = false;
+#else
+inline constexpr bool LARGE_PIXEL_BLOCKS_MAPPED = true;
+#endif
+
+// A block of `bytes`, aligned to a cache line (64 bytes); nullptr when memory is short.
+void* allocate_pixel_block(size_t bytes) noexcept;
+// `bytes` is what the block was allocated with; a null block is ignored.
+void release_pixel_block(void* block, size_t bytes) noexcept;
+
+// Pixel vectors in such blocks.
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        void* block = allocate_pixel_block(n * sizeof(T));
+        if (!block) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* p, size_t n) noexcept { release_pixel_block(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
+};
+
+}  // namespace platform
