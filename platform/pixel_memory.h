@@ -12,9 +12,10 @@ namespace platform {
 // starts on a 2 MiB boundary, its length rounded up to whole 2 MiB, and the kernel is asked to
 // back it with transparent huge pages where it grants them: one TLB entry then covers 2 MiB
 // instead of 4 KiB. After a pause, when the page tables and the data are no longer cached, the
-// decomposition of four 401 x 401 buffers takes about a third less time that way. Smaller
-// blocks, every block on Windows, and every block under AddressSanitizer (which watches only the
-// heap), come from the heap.
+// decomposition of four 401 x 401 buffers takes about a third less time that way. The price is
+// memory: such a buffer (643 KB) then occupies 2 MiB, an 890 x 820 page 4 MiB. Smaller blocks,
+// every block on Windows, and every block under AddressSanitizer (which watches only the heap),
+// come from the heap.
 inline constexpr size_t LARGE_PIXEL_BLOCK_BYTES = size_t{512} << 10;
 
 #if defined(__has_feature)
