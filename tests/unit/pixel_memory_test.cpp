@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -55,6 +56,9 @@ TEST(PixelMemory, AMappedBlockTooLargeForTheAddressSpaceIsRefused) {
 }
 
 #if defined(__linux__)
+// A kernel built without transparent huge pages refuses the advice; the mapping stays.
+bool kernel_has_huge_pages() { return std::filesystem::exists("/sys/kernel/mm/transparent_hugepage"); }
+
 TEST(PixelMemory, LargeBlocksAreHugePageMappingsAndSmallOnesAreNot) {
     if (!platform::LARGE_PIXEL_BLOCKS_MAPPED) GTEST_SKIP() << "this build keeps every block on the heap";
     struct Case {
@@ -68,7 +72,8 @@ TEST(PixelMemory, LargeBlocksAreHugePageMappingsAndSmallOnesAreNot) {
         const std::string flags = mapping_flags(block);
         ASSERT_FALSE(flags.empty()) << "no mapping holds the block";
         // "hg": the mapping was advised for huge pages.
-        EXPECT_EQ(flags.find(" hg") != std::string::npos, c.mapped) << c.bytes << ": " << flags;
+        EXPECT_EQ(flags.find(" hg") != std::string::npos, c.mapped && kernel_has_huge_pages())
+            << c.bytes << ": " << flags;
         if (c.mapped) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2 * MIB), 0u) << c.bytes;
         }
@@ -83,7 +88,9 @@ TEST(PixelMemory, AWindowSizedSurfaceLiesInAHugePageMapping) {
     if (!platform::LARGE_PIXEL_BLOCKS_MAPPED) GTEST_SKIP() << "this build keeps every block on the heap";
     const platform::Surface page = platform::make_surface(890, 820);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(page.pixels.data()) % (2 * MIB), 0u);
-    EXPECT_NE(mapping_flags(page.pixels.data()).find(" hg"), std::string::npos);
+    if (kernel_has_huge_pages()) {
+        EXPECT_NE(mapping_flags(page.pixels.data()).find(" hg"), std::string::npos);
+    }
     EXPECT_EQ(page.pixels.back(), 0u) << "made black";
 }
 #endif
