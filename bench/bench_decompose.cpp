@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -40,7 +41,23 @@ const int SIDES[] = {401, 4096};
 // A source and three channel buffers of side x side pixels, touched once so that no page fault
 // lands in a measurement. They lie in memory laid out as the program's buffers are (huge pages
 // where the system grants them).
-using Block = std::vector<uint8_t, platform::PixelAllocator<uint8_t>>;
+struct Block {
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    Block() = default;
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block() { platform::release_pixel_block(bytes, size); }
+    void assign(size_t n, uint8_t value) {
+        platform::release_pixel_block(bytes, size);
+        bytes = static_cast<uint8_t*>(platform::allocate_pixel_block(n));
+        if (!bytes) std::abort();
+        size = n;
+        std::memset(bytes, value, n);
+    }
+    uint8_t* data() { return bytes; }
+    uint8_t& operator[](size_t i) { return bytes[i]; }
+};
 struct Buffers {
     size_t pixels;
     Block source;

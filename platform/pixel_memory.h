@@ -4,7 +4,6 @@
 // Threads: any; the calls share no state.
 #pragma once
 #include <cstddef>
-#include <new>
 
 namespace platform {
 
@@ -13,9 +12,9 @@ namespace platform {
 // back it with transparent huge pages where it grants them: one TLB entry then covers 2 MiB
 // instead of 4 KiB. After a pause, when the page tables and the data are no longer cached, the
 // decomposition of four 401 x 401 buffers takes about a third less time that way. The price is
-// memory: such a buffer (643 KB) then occupies 2 MiB, an 890 x 820 page 4 MiB. Smaller blocks,
-// every block on Windows, and every block under AddressSanitizer (which watches only the heap),
-// come from the heap.
+// memory: such a buffer (643 KB) then occupies 2 MiB, an 890 x 820 page once drawn on 4 MiB
+// (a page never drawn on, nothing). Smaller blocks, every block on Windows, and every block
+// under AddressSanitizer (which watches only the heap), come from the heap.
 inline constexpr size_t LARGE_PIXEL_BLOCK_BYTES = size_t{512} << 10;
 
 #if defined(__has_feature)
@@ -32,27 +31,11 @@ inline constexpr bool LARGE_PIXEL_BLOCKS_MAPPED = false;
 inline constexpr bool LARGE_PIXEL_BLOCKS_MAPPED = true;
 #endif
 
-// A block of `bytes`, aligned to a cache line (64 bytes); nullptr when memory is short.
+// A zero-filled block of `bytes`, aligned to a cache line (64 bytes); nullptr when memory is
+// short. A mapped block is zero without being written, so its memory is taken only where it is
+// written afterwards.
 void* allocate_pixel_block(size_t bytes) noexcept;
 // `bytes` is what the block was allocated with; a null block is ignored.
 void release_pixel_block(void* block, size_t bytes) noexcept;
-
-// Pixel vectors in such blocks.
-template <class T>
-struct PixelAllocator {
-    using value_type = T;
-    PixelAllocator() = default;
-    template <class U>
-    PixelAllocator(const PixelAllocator<U>&) noexcept {}
-    T* allocate(size_t n) {
-        if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-        void* block = allocate_pixel_block(n * sizeof(T));
-        if (!block) throw std::bad_alloc();
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* p, size_t n) noexcept { release_pixel_block(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
-};
 
 }  // namespace platform

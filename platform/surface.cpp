@@ -8,7 +8,7 @@ Surface make_surface(int32_t width, int32_t height) {
     Surface s;
     s.width = std::max(width, 0);
     s.height = std::max(height, 0);
-    s.pixels.assign(static_cast<size_t>(s.width) * s.height, 0);
+    s.pixels = SurfacePixels(static_cast<size_t>(s.width) * s.height);
     return s;
 }
 

@@ -10,10 +10,9 @@
 #pragma once
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "platform/geometry.h"
-#include "platform/pixel_memory.h"
+#include "platform/surface_pixels.h"
 
 namespace platform {
 
@@ -37,13 +36,10 @@ struct SurfaceState {
     Point current_position;                  // logical
 };
 
-// Row after row in one block laid out for passes over it (see pixel_memory.h).
-using SurfacePixels = std::vector<uint32_t, PixelAllocator<uint32_t>>;
-
 struct Surface {
     int32_t width = 0;
     int32_t height = 0;
-    SurfacePixels pixels;  // width * height, all black (0) when made
+    SurfacePixels pixels;  // width * height, row after row; all black (0) when made
     SurfaceState state;
 };
 

@@ -85,8 +85,10 @@ protected:
         if (pixels.size() != size_t(where.width) * where.height) return s;
         s.width = where.width / step;
         s.height = where.height / step;
+        s.pixels = platform::SurfacePixels(size_t(s.width) * s.height);
         for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x) s.pixels.push_back(pixels[size_t(y) * step * where.width + x * step]);
+            for (int x = 0; x < s.width; ++x)
+                s.pixels[size_t(y) * s.width + x] = pixels[size_t(y) * step * where.width + x * step];
         return s;
     }
     std::string wait_for_exact_screen(ColorModel model, int step, milliseconds within = milliseconds(5000)) {

@@ -67,7 +67,7 @@ void move_to(int32_t x, int32_t y);
 uint32_t image_buffer_size(int32_t left, int32_t top, int32_t right, int32_t bottom);
 // A heap block of `bytes` for a buffer (what image_buffer_size answers), laid out for passes
 // over its pixels: they start on a cache line, and a large block sits in huge pages where the
-// system grants them. Its contents are undefined; nullptr when memory is short. Release it with
+// system grants them. It is all zero; nullptr when memory is short. Release it with
 // free_image_buffer, which ignores a null buffer. Any thread; no window is needed.
 ImageBuffer* allocate_image_buffer(uint32_t bytes);
 void free_image_buffer(ImageBuffer* buffer);
