@@ -40,10 +40,12 @@ SurfacePixels& SurfacePixels::operator=(SurfacePixels&& other) noexcept {
 SurfacePixels::~SurfacePixels() { clear(); }
 
 void SurfacePixels::assign(size_t count, uint32_t value) {
-    // A new block is zero already: zeros are then not written, and stay untouched memory.
-    if (count != size_) *this = SurfacePixels(count);
-    else if (value == 0) std::fill(begin(), end(), 0u);
-    if (value != 0) std::fill(begin(), end(), value);
+    if (count != size_) {
+        *this = SurfacePixels(count);
+        // A new block is zero already; written zeros would only take memory.
+        if (value == 0) return;
+    }
+    std::fill(begin(), end(), value);
 }
 
 void SurfacePixels::resize(size_t count) {
