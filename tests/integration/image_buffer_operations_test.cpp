@@ -2,6 +2,7 @@
 // writes, putting a buffer back, clipping, and the repaint rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -132,6 +133,7 @@ TEST_F(ImageBuffers, AllocatedBuffersHoldTheirPixelsOnACacheLineAndWorkLikeAnyBl
         ImageBuffer* buffer = allocate_image_buffer(size);
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ((reinterpret_cast<uintptr_t>(buffer) + IMAGE_HEADER_BYTES) % 64, 0u);
+        EXPECT_EQ(std::count(buffer, buffer + size, 0), static_cast<std::ptrdiff_t>(size)) << "all zero";
         std::memset(buffer, 0xEE, size);
         const platform::SurfacePixels before = active_page().pixels;
         capture_image(c.left, c.top, c.right, c.bottom, buffer);

@@ -65,7 +65,7 @@ void move_to(int32_t x, int32_t y);
 // 24 + 4 x width x height; UINT32_MAX when that does not fit in 32 bits, and 0 when the window
 // cannot be had in time (no buffer can then be filled).
 uint32_t image_buffer_size(int32_t left, int32_t top, int32_t right, int32_t bottom);
-// A heap block of `bytes` for a buffer (what image_buffer_size answers), laid out for passes
+// A block of `bytes` for a buffer (what image_buffer_size answers), laid out for passes
 // over its pixels: they start on a cache line, and a large block sits in huge pages where the
 // system grants them. It is all zero; nullptr when memory is short. Release it with
 // free_image_buffer, which ignores a null buffer. Any thread; no window is needed.
