@@ -27,7 +27,7 @@
 
 #include "lab/decompose/decompose.h"
 #include "lab/decompose/decompose_versions.h"
-#include "platform/pixel_memory.h"
+#include "platform/memory/pixel_memory.h"
 #include <lumivar/image_buffer.h>
 
 namespace {

@@ -2,7 +2,7 @@
 // cached when the font is first used, so no iteration rasterises.
 #include <benchmark/benchmark.h>
 
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 #include "platform/text/font.h"
 #include "platform/text/text.h"
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/messages.h"
-#include "platform/thread.h"
+#include "platform/window/messages.h"
+#include "platform/sync/thread.h"
 #include "platform/x11/x11_diagnostics.h"
 #include "support/x11_probe.h"
 #include "support/x11_test_window.h"

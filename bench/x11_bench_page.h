@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 #include "support/x11_test_window.h"  // X11_BACKEND
 
 namespace bench_x11 {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/argb_image.h"
-#include "platform/geometry.h"
-#include "platform/surface.h"
+#include "platform/memory/argb_image.h"
+#include "platform/window/geometry.h"
+#include "platform/memory/surface.h"
 
 namespace platform {
 

@@ -28,11 +28,11 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/frame_metrics.h"
+#include "platform/window/frame_metrics.h"
 #include "platform/headless/headless_control.h"
-#include "platform/last_error.h"
-#include "platform/messages.h"
-#include "platform/window_core.h"
+#include "platform/files/last_error.h"
+#include "platform/window/messages.h"
+#include "platform/window/window_core.h"
 
 namespace platform {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/geometry.h"
+#include "platform/window/geometry.h"
 #include "platform/picture/raster_image.h"
 
 namespace platform {

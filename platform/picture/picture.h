@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/argb_image.h"
+#include "platform/memory/argb_image.h"
 
 namespace platform {
 

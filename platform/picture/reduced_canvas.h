@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "platform/window/geometry.h"
 #include "platform/picture/raster_image.h"
 
 namespace platform {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 
 namespace platform {
 

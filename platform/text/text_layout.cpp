@@ -1,6 +1,6 @@
 #include "platform/text/text_layout.h"
 
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 
 namespace platform {
 

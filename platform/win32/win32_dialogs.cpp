@@ -11,7 +11,7 @@
 // keeps the thread's windows painting and answering sent messages.
 #include <vector>
 
-#include "platform/last_error.h"
+#include "platform/files/last_error.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform::win32 {

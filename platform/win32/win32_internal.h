@@ -13,8 +13,8 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/messages.h"
-#include "platform/surface.h"
+#include "platform/window/messages.h"
+#include "platform/memory/surface.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

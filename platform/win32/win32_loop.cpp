@@ -14,7 +14,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform::win32 {

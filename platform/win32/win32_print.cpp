@@ -15,7 +15,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "platform/last_error.h"
+#include "platform/files/last_error.h"
 #include "platform/text/font.h"
 #include "platform/text/text.h"
 #include "platform/win32/win32_internal.h"

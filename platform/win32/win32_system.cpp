@@ -3,7 +3,7 @@
 //
 // Threads: any thread. A message box runs its own modal loop on the calling thread, so a window
 // thread that shows one keeps serving its windows meanwhile.
-#include "platform/last_error.h"
+#include "platform/files/last_error.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform::win32 {

@@ -4,7 +4,7 @@
 // Threads: any thread; nothing is shared.
 #include <vector>
 
-#include "platform/last_error.h"
+#include "platform/files/last_error.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform::win32 {

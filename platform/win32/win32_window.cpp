@@ -19,10 +19,10 @@
 #include <map>
 #include <mutex>
 
-#include "platform/last_error.h"
-#include "platform/messages.h"
+#include "platform/files/last_error.h"
+#include "platform/window/messages.h"
 #include "platform/win32/win32_internal.h"
-#include "platform/window_core.h"
+#include "platform/window/window_core.h"
 
 namespace platform::win32 {
 namespace {

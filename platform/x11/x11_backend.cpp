@@ -14,9 +14,9 @@
 //
 // Threads: get_message, painting and the default procedure run on the window's own thread;
 // show_error_box, the dialogs, invalidate and send_message on any thread.
-#include "platform/last_error.h"
-#include "platform/messages.h"
-#include "platform/window_core.h"
+#include "platform/files/last_error.h"
+#include "platform/window/messages.h"
+#include "platform/window/window_core.h"
 #include "platform/x11/x11_diagnostics.h"
 #include "platform/x11/x11_internal.h"
 #include "platform/x11/x11_print.h"

@@ -14,8 +14,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/last_error.h"
-#include "platform/window_core.h"
+#include "platform/files/last_error.h"
+#include "platform/window/window_core.h"
 #include "platform/x11/x11_internal.h"
 
 namespace platform::x11 {

@@ -13,7 +13,7 @@ unsigned long window_id(WindowHandle window);  // the X window that holds the cl
 
 #include <vector>
 
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 
 namespace platform::x11 {
 

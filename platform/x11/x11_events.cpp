@@ -10,8 +10,8 @@
 
 #include <cstdlib>
 
-#include "platform/messages.h"
-#include "platform/window_core.h"
+#include "platform/window/messages.h"
+#include "platform/window/window_core.h"
 #include "platform/x11/x11_internal.h"
 #include "platform/x11/x11_scale.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <vector>
 
-#include "platform/argb_image.h"
+#include "platform/memory/argb_image.h"
 #include "platform/x11/x11_internal.h"
 
 namespace platform::x11 {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/frame_metrics.h"
+#include "platform/window/frame_metrics.h"
 
 namespace platform::x11 {
 

@@ -6,7 +6,7 @@
 // Threads: pure functions, any thread.
 #include <X11/keysym.h>
 
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "platform/x11/x11_internal.h"
 
 namespace platform::x11 {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 
 namespace platform::x11 {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/last_error.h"
+#include "platform/files/last_error.h"
 #include "platform/text/text.h"
 #include "platform/x11/x11_internal.h"
 #include "platform/x11/x11_look.h"

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/window_core.h"
+#include "platform/window/window_core.h"
 #include "platform/x11/x11_internal.h"
 #include "platform/x11/x11_scale.h"
 

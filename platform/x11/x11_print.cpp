@@ -22,7 +22,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/last_error.h"
+#include "platform/files/last_error.h"
 #include "platform/x11/x11_portal.h"
 #include "platform/x11/x11_print_pdf.h"
 

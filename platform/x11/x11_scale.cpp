@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/frame_metrics.h"
-#include "platform/window_core.h"
+#include "platform/window/frame_metrics.h"
+#include "platform/window/window_core.h"
 
 namespace platform::x11 {
 namespace {

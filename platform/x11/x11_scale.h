@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/geometry.h"
+#include "platform/window/geometry.h"
 #include "platform/x11/x11_internal.h"
 
 namespace platform::x11 {

@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "platform/text/text.h"
-#include "platform/window_core.h"
+#include "platform/window/window_core.h"
 #include "platform/x11/x11_diagnostics.h"
 #include "platform/x11/x11_internal.h"
 #include "platform/x11/x11_look.h"

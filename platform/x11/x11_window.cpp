@@ -13,9 +13,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/last_error.h"
-#include "platform/messages.h"
-#include "platform/window_core.h"
+#include "platform/files/last_error.h"
+#include "platform/window/messages.h"
+#include "platform/window/window_core.h"
 #include <X11/Xatom.h>
 #include "platform/x11/x11_icon.h"
 #include "platform/x11/x11_internal.h"

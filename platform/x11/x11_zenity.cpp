@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/last_error.h"
+#include "platform/files/last_error.h"
 #include "platform/x11/x11_internal.h"
 
 extern char** environ;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 #include "runtime/window/window_record.h"
 
 namespace lumivar {

@@ -5,7 +5,7 @@
 
 #include <lumivar/lumivar.h>
 
-#include "platform/pixel_memory.h"
+#include "platform/memory/pixel_memory.h"
 
 namespace lumivar {
 namespace {

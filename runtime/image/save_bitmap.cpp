@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 #include "runtime/window/window_registry.h"
 
 namespace lumivar {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 #include "runtime/window/window_record.h"
 
 namespace lumivar {

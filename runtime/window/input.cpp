@@ -3,7 +3,7 @@
 
 #include <lumivar/lumivar.h>
 
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "runtime/window/window_registry.h"
 
 namespace lumivar {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/event.h"
+#include "platform/sync/event.h"
 
 namespace lumivar {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/messages.h"
-#include "platform/thread.h"
+#include "platform/window/messages.h"
+#include "platform/sync/thread.h"
 #include "runtime/draw/drawing_state.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"

@@ -6,8 +6,8 @@
 // Threads: any thread that draws (the application thread, or the window thread in a mouse
 // handler). The window lock guards the pages; painting takes the same lock.
 #pragma once
-#include "platform/geometry.h"
-#include "platform/surface.h"
+#include "platform/window/geometry.h"
+#include "platform/memory/surface.h"
 #include "runtime/window/window_record.h"
 
 namespace lumivar {

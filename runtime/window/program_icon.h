@@ -10,7 +10,7 @@
 
 #include <lumivar/lumivar.h>
 
-#include "platform/argb_image.h"
+#include "platform/memory/argb_image.h"
 
 namespace lumivar {
 

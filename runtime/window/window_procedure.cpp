@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "runtime/image/print_window.h"
 #include "runtime/image/save_bitmap.h"
 #include "runtime/window/input.h"

@@ -24,9 +24,9 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/event.h"
-#include "platform/reentrant_lock.h"
-#include "platform/surface.h"
+#include "platform/sync/event.h"
+#include "platform/sync/reentrant_lock.h"
+#include "platform/memory/surface.h"
 #include "runtime/draw/color.h"
 #include "runtime/window/key_queue.h"
 #include "runtime/window/window_constants.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/thread.h"
+#include "platform/sync/thread.h"
 #include "runtime/window/window_record.h"
 
 namespace lumivar {

@@ -9,8 +9,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/messages.h"
-#include "platform/thread.h"
+#include "platform/window/messages.h"
+#include "platform/sync/thread.h"
 #include "runtime/window/program_icon.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 #include "support/x11_probe.h"
 
 namespace lab_test {

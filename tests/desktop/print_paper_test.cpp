@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include <lumivar/lumivar.h>
 #include "runtime/window/window_registry.h"
 #include "support/cups_server.h"

@@ -16,8 +16,8 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/messages.h"
-#include "platform/window_core.h"
+#include "platform/window/messages.h"
+#include "platform/window/window_core.h"
 #include <lumivar/lumivar.h>
 #include "runtime/window/page_access.h"
 #include "platform/x11/x11_diagnostics.h"

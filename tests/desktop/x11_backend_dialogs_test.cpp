@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/backend.h"
-#include "platform/window_core.h"
+#include "platform/window/window_core.h"
 #include "platform/x11/x11_print.h"
 #include "platform/x11/x11_zenity.h"
 #include "support/fake_zenity.h"

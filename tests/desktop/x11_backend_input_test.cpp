@@ -7,7 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "platform/x11/x11_diagnostics.h"
 #include "support/x11_probe.h"
 #include "support/x11_test_window.h"

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "platform/x11/x11_diagnostics.h"
 #include "support/x11_probe.h"
 #include "support/x11_test_window.h"

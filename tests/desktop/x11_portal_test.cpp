@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/messages.h"
-#include "platform/window_core.h"
+#include "platform/window/messages.h"
+#include "platform/window/window_core.h"
 #include "platform/x11/x11_diagnostics.h"
 #include "support/fake_portal.h"
 #include "support/fake_zenity.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "support/headless_window.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "lab/lab_state.h"
 #include "lab/sample_pictures/sample_image.h"
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 
 namespace lab_test {
 

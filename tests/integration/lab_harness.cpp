@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "platform/headless/headless_control.h"
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include <lumivar/lumivar.h>
 #include "runtime/window/key_queue.h"
 #include "runtime/window/window_registry.h"

@@ -17,7 +17,7 @@
 #include "lab/lab_state.h"
 #include "platform/backend.h"
 #include "integration/lab_checks.h"
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 #include "runtime/window/key_queue.h"
 
 namespace lab_test {

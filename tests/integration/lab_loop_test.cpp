@@ -10,7 +10,7 @@
 #include "integration/lab_harness.h"
 #include "lab/sample_pictures/sample_pictures.h"
 #include "platform/headless/headless_control.h"
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include <lumivar/lumivar.h>
 #include "runtime/window/window_registry.h"
 

@@ -15,7 +15,7 @@
 #include "lab/inspector/pixel_readout.h"
 #include "lab/sample_pictures/sample_pictures.h"
 #include "platform/headless/headless_control.h"
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "platform/text/text.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 
 #include "support/headless_window.h"
 #include "support/picture_fixtures.h"

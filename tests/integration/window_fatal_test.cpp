@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "support/headless_window.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "runtime/image/picture_file.h"
 #include "support/headless_window.h"
 

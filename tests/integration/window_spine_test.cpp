@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "runtime/image/print_window.h"
 #include "support/headless_window.h"
 

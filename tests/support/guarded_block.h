@@ -1,6 +1,6 @@
 // A block of memory that ends exactly at a page the process may not touch, so that a write one
 // byte past its end faults. One implementation per system (guarded_block_posix.cpp,
-// guarded_block_windows.cpp). Address space only: pages never written cost no memory.
+// guarded_block_win32.cpp). Address space only: pages never written cost no memory.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/headless/headless_control.h"
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 #include <lumivar/lumivar.h>
 #include "runtime/window/page_access.h"
 #include "runtime/window/window_record.h"

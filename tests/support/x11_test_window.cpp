@@ -3,8 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/event.h"
-#include "platform/messages.h"
+#include "platform/sync/event.h"
+#include "platform/window/messages.h"
 
 namespace lumivar_test {
 namespace {

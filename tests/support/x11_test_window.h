@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/thread.h"
+#include "platform/sync/thread.h"
 
 namespace platform {
 extern const Backend X11_BACKEND;

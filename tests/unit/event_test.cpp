@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "platform/event.h"
-#include "platform/thread.h"
+#include "platform/sync/event.h"
+#include "platform/sync/thread.h"
 
 namespace {
 

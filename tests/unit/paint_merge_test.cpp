@@ -9,8 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/messages.h"
-#include "platform/window_core.h"
+#include "platform/window/messages.h"
+#include "platform/window/window_core.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/pixel_memory.h"
-#include "platform/surface.h"
-#include "platform/surface_pixels.h"
+#include "platform/memory/pixel_memory.h"
+#include "platform/memory/surface.h"
+#include "platform/memory/surface_pixels.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/queue_wake.h"
+#include "platform/sync/queue_wake.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/messages.h"
-#include "platform/window_core.h"
+#include "platform/window/messages.h"
+#include "platform/window/window_core.h"
 
 namespace {
 

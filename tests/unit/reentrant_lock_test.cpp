@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/reentrant_lock.h"
+#include "platform/sync/reentrant_lock.h"
 
 namespace {
 

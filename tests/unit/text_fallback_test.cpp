@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 #include "platform/text/text.h"
 
 using namespace platform;

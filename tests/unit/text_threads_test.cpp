@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 #include "platform/text/text.h"
 
 using namespace platform;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform {

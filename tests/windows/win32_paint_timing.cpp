@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/backend.h"
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "desktop/lab_program.h"
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 #include "support/x11_probe.h"
 
 namespace wine_test {

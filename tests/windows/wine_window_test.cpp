@@ -16,7 +16,7 @@
 #include "integration/lab_harness.h"
 #include "lab/lab_state.h"
 #include "lab/sample_pictures/sample_pictures.h"
-#include "platform/messages.h"
+#include "platform/window/messages.h"
 #include "support/xvfb_server.h"
 #include "windows/private_cups.h"
 #include "windows/wine_program.h"

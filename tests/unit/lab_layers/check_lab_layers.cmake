@@ -20,7 +20,8 @@ if(NOT code EQUAL 0)
   message(FATAL_ERROR "a laboratory source on the public API does not compile:\n${out}")
 endif()
 
-foreach(case "reaches_platform|platform/backend.h" "reaches_runtime_internals|runtime/window/window_record.h")
+foreach(case "reaches_platform|platform/backend.h" "reaches_platform_part|platform/memory/surface.h"
+             "reaches_runtime_internals|runtime/window/window_record.h")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 header)

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 
 namespace platform {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/thread.h"
+#include "platform/sync/thread.h"
 
 #include <system_error>
 #include <thread>
 
-#include "platform/last_error.h"
-#include "platform/window_core.h"
+#include "platform/files/last_error.h"
+#include "platform/window/window_core.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <random>
 
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 
 namespace platform {
 namespace {

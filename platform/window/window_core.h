@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/wait_source.h"
+#include "platform/sync/wait_source.h"
 
 namespace platform {
 
@@ -36,7 +36,6 @@ struct NativeWindow {
     // Guarded by the core mutex:
     ThreadQueue* queue = nullptr;  // the owning thread's queue; null once that thread has ended
     std::optional<Rect> invalid;   // client coordinates
-    bool painting = false;
     // Repaints asked for by other threads wait until those threads have stopped asking for
     // paint_settle (a drawing thread's redraw is then painted once, and never waits for the
     // window thread's copy in the middle), but never longer than PAINT_LATEST after the first

@@ -1,11 +1,11 @@
 // Pixel blocks on Linux: large ones are huge-page-aligned mappings (see pixel_memory.h).
-#include "platform/pixel_memory.h"
+#include "platform/memory/pixel_memory.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 
-#include "platform/pixel_memory_heap.h"
+#include "platform/memory/pixel_memory_heap.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "platform/queue_wake.h"
+#include "platform/sync/queue_wake.h"
 
 namespace platform {
 namespace {

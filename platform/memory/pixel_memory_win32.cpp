@@ -1,8 +1,8 @@
 // Pixel blocks on Windows: from the heap, aligned to a cache line. Large pages there need a
 // privilege that ordinary accounts lack, so no block asks for them.
-#include "platform/pixel_memory.h"
+#include "platform/memory/pixel_memory.h"
 
-#include "platform/pixel_memory_heap.h"
+#include "platform/memory/pixel_memory_heap.h"
 
 namespace platform {
 

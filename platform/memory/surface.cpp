@@ -1,4 +1,4 @@
-#include "platform/surface.h"
+#include "platform/memory/surface.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/queue_wake.h"
+#include "platform/sync/queue_wake.h"
 
 namespace platform {
 namespace {

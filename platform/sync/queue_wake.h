@@ -6,7 +6,7 @@
 // Threads: make and close run on the owning thread, raise on any thread, wait on the owner only.
 // The record is written once, when made, and only read afterwards.
 #pragma once
-#include "platform/wait_source.h"
+#include "platform/sync/wait_source.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/last_error.h"
+#include "platform/files/last_error.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/event.h"
+#include "platform/sync/event.h"
 
 namespace platform {
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/geometry.h"
-#include "platform/surface_pixels.h"
+#include "platform/window/geometry.h"
+#include "platform/memory/surface_pixels.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "platform/surface_pixels.h"
+#include "platform/memory/surface_pixels.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "platform/pixel_memory.h"
+#include "platform/memory/pixel_memory.h"
 
 namespace platform {
 

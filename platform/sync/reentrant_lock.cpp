@@ -1,4 +1,4 @@
-#include "platform/reentrant_lock.h"
+#include "platform/sync/reentrant_lock.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "platform/window_core.h"
+#include "platform/window/window_core.h"
 
 #include <condition_variable>
 #include <deque>
@@ -6,9 +6,9 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/last_error.h"
-#include "platform/messages.h"
-#include "platform/queue_wake.h"
+#include "platform/files/last_error.h"
+#include "platform/window/messages.h"
+#include "platform/sync/queue_wake.h"
 
 namespace platform {
 
@@ -126,7 +126,7 @@ bool take_message(Message& message) {
     queue.paint_due.reset();
     const auto now = std::chrono::steady_clock::now();
     for (NativeWindow* window : queue.windows) {
-        if (!window->invalid || window->painting) continue;
+        if (!window->invalid) continue;
         const auto due = std::min(window->foreign_request + window->paint_settle,
                                   window->first_request + PAINT_LATEST);
         if (window->paint_settle.count() == 0 || now >= due) {
