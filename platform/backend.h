@@ -104,6 +104,8 @@ struct PrintPage {
     Rect picture_target;
 };
 
+using DroppedFiles = std::vector<std::string>;
+
 struct Backend {
     const char* name;
 
@@ -155,6 +157,16 @@ struct Backend {
                                                      const std::string& title);
     // Prints one page as a job of its own; false when the job cannot be started.
     bool (*print_page)(const PrintPage& page);
+
+    // A question box with Yes and No (No the default), owned by no window; true for Yes. Null
+    // in a backend that cannot ask: the caller then takes the answer No.
+    bool (*ask_yes_no)(const std::string& text, const std::string& caption);
+
+    // Dropped files: a window made to accept them gets each drop as WM_DROPFILES, its wparam a
+    // const DroppedFiles* (UTF-8 paths, the first dropped first), valid during the call. A
+    // window that does not accept them refuses drops where the system can show that. Null in a
+    // backend without drops.
+    void (*accept_drops)(WindowHandle window, bool accept);
 };
 
 // The backend of this process, chosen on the first call by LUMIVAR_PLATFORM: "x11" or

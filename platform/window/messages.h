@@ -35,6 +35,7 @@ inline constexpr uint32_t WM_XBUTTONDOWN = 0x020B;
 inline constexpr uint32_t WM_XBUTTONUP = 0x020C;
 inline constexpr uint32_t WM_XBUTTONDBLCLK = 0x020D;
 inline constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
+inline constexpr uint32_t WM_DROPFILES = 0x0233;  // wparam: const DroppedFiles* (backend.h)
 
 // Answers to WM_NCHITTEST.
 // Asks the window for its context menu: lParam is the screen point of a right click, or -1 when a
