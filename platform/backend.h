@@ -167,6 +167,11 @@ struct Backend {
     // window that does not accept them refuses drops where the system can show that. Null in a
     // backend without drops.
     void (*accept_drops)(WindowHandle window, bool accept);
+
+    // Called after the runtime has written a file that the user asked to save, for a backend
+    // whose files live where the user cannot reach them (a browser's memory): it hands the file
+    // over (a download). Null on the desktops, where the file is already where it was asked for.
+    void (*offer_saved_file)(const std::string& path);
 };
 
 // The backend of this process, chosen on the first call by LUMIVAR_PLATFORM: "x11" or

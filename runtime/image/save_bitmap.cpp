@@ -124,8 +124,10 @@ void save_window_as_bitmap(platform::WindowHandle window) {
     if (!platform::lock_within(record->lock, LOCK_TIMEOUT_MS)) return;
     const platform::Surface copy = copy_visual_page(*record);
     const std::optional<PackedDib> dib = bitmap_to_dib(&copy);
-    write_bmp_file(dib ? &*dib : nullptr, file_name);
+    const auto written = write_bmp_file(dib ? &*dib : nullptr, file_name);
     platform::unlock(record->lock);
+    const platform::Backend& b = platform::backend();
+    if (written == BMP_WRITTEN && b.offer_saved_file) b.offer_saved_file(file_name);
 }
 
 }  // namespace lumivar
