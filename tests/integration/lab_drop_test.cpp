@@ -44,6 +44,14 @@ std::string square_shows_quadrants(const platform::Surface& s, int tolerance) {
     return "";
 }
 
+fs::path path_of_utf8(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+std::string utf8_of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // Every file of a folder with its bytes.
 std::map<std::string, std::string> contents_of(const fs::path& folder) {
     std::map<std::string, std::string> files;
@@ -58,9 +66,9 @@ std::map<std::string, std::string> contents_of(const fs::path& folder) {
 class LabDrops : public ::testing::Test {
 protected:
     PictureFolder folder{"drop"};
-    // Where the user's own pictures are: a name with a space and a letter beyond Latin-1.
+    // Where the user's own pictures are, with a space in its name.
     fs::path elsewhere = fs::temp_directory_path() /
-                         ("lumivar-drop-my pictures ł-" + std::to_string(::getpid()));
+                         ("lumivar-drop-my pictures-" + std::to_string(::getpid()));
     LabRun run;
 
     void SetUp() override {
@@ -78,11 +86,15 @@ protected:
         fs::remove_all(elsewhere, ignored);
     }
 
-    std::string put(const std::string& name, const pt::Bytes& bytes) const {
-        const fs::path path = elsewhere / name;
+    // Writes the file under its UTF-8 name and answers its path in UTF-8, as a drop gives it.
+    std::string put(const std::string& utf8_name, const pt::Bytes& bytes) const {
+        const fs::path path = elsewhere / path_of_utf8(utf8_name);
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path.string();
+        return utf8_of(path);
+    }
+    std::string utf8_path(const std::string& utf8_name) const {
+        return utf8_of(elsewhere / path_of_utf8(utf8_name));
     }
     void drop(const platform::DroppedFiles& files) {
         headless::post_drop(run.window, files);
@@ -114,7 +126,7 @@ TEST_F(LabDrops, ADroppedBmpPngOrJpegTakesThePlaceOfTheSelectedPicture) {
         int tolerance;
     } cases[] = {
         {"BMP", put("holiday photo.bmp", pt::make_bmp(pt::BmpShape{})), ColorModel::HSV, 1, 0},
-        {"PNG", put("żółw.png", pt::make_png(40, 30, pt::PngKind::RGB)), ColorModel::CMY, 2, 0},
+        {"PNG", put("turtle.png", pt::make_png(40, 30, pt::PngKind::RGB)), ColorModel::CMY, 2, 0},
         // Known by its content, whatever its name says.
         {"JPEG", put("scan.png", pt::make_jpeg(48, 32, pt::JpegKind::BASELINE)), ColorModel::HSL, 3, 12},
     };
@@ -177,9 +189,9 @@ TEST_F(LabDrops, AFileThatIsNoPictureChangesNothingAndSaysSo) {
         {"a text file", {put("notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'})}},
         {"an empty file", {put("empty.bmp", {})}},
         {"a truncated PNG", {put("half.png", truncated)}},
-        {"a file that has gone", {(elsewhere / "gone.jpg").string()}},
-        {"a folder", {(elsewhere / "a folder.png").string()}},
-        {"a text file first, a picture second", {(elsewhere / "notes.txt").string(), png}},
+        {"a file that has gone", {utf8_path("gone.jpg")}},
+        {"a folder", {utf8_path("a folder.png")}},
+        {"a text file first, a picture second", {utf8_path("notes.txt"), png}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,8 +219,22 @@ TEST_F(LabDrops, SeveralFilesDroppedTakeTheFirst) {
     drop({put("one.png", pt::make_png(40, 30, pt::PngKind::RGB)),
           put("two.bmp", pt::make_bmp(pt::BmpShape{.pixel = [](int, int) { return 0xFF000000u; }}))});
     EXPECT_EQ(square_shows_quadrants(screen(run), 0), "");
-    EXPECT_EQ(lab::lab_state.dropped_pictures[0], (elsewhere / "one.png").string());
+    EXPECT_EQ(lab::lab_state.dropped_pictures[0], utf8_path("one.png"));
     EXPECT_TRUE(headless::message_boxes().empty());
+}
+
+TEST_F(LabDrops, ANameBeyondLatin1IsReadAndNamedAsItIs) {
+    fs::create_directories(elsewhere / path_of_utf8("\xC5\x81\xC3\xB3" "d\xC5\xBA"));
+    const std::string picture =
+        put("\xC5\x81\xC3\xB3" "d\xC5\xBA/\xC5\xBC\xC3\xB3\xC5\x82w photo.png", pt::make_png(40, 30, pt::PngKind::RGB));
+    drop({picture});
+    EXPECT_EQ(square_shows_quadrants(screen(run), 0), "");
+    EXPECT_EQ(lab::lab_state.dropped_pictures[0], picture);
+    const std::string text = put("\xC5\x81\xC3\xB3" "d\xC5\xBA/caf\xC3\xA9 notes.txt", {'x'});
+    drop({text});
+    ASSERT_TRUE(headless::wait_for_message_boxes(1));
+    EXPECT_EQ(headless::message_boxes()[0].text,
+              utf8_of(elsewhere) + "/?\xF3" "d?/caf\xE9 notes.txt is not a picture that Lumivar can read.");
 }
 
 TEST(LabDropMessage, NamesTheFileInTheBoxsLatin1) {
