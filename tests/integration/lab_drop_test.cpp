@@ -146,8 +146,12 @@ TEST_F(LabDrops, ADroppedBmpPngOrJpegTakesThePlaceOfTheSelectedPicture) {
         // Another item shows its own file; the item dropped on shows the dropped picture again.
         const int other = c.picture % 3 + 1;
         choose(c.model, other);
-        if (lab::lab_state.dropped_pictures[other - 1].empty())
+        if (lab::lab_state.dropped_pictures[other - 1].empty()) {
             EXPECT_EQ(quadrant_is(screen(run), 5, 5, rgb_of(PICTURE_COLOURS[other - 1])), "");
+        } else {
+            // The BMP dropped on the first item, which keeps it.
+            EXPECT_EQ(square_shows_quadrants(screen(run), 0), "");
+        }
         choose(c.model, c.picture);
         s = screen(run);
         EXPECT_EQ(square_shows_quadrants(s, c.tolerance), "");
@@ -216,8 +220,9 @@ TEST_F(LabDrops, AFileThatIsNoPictureChangesNothingAndSaysSo) {
 }
 
 TEST_F(LabDrops, SeveralFilesDroppedTakeTheFirst) {
-    drop({put("one.png", pt::make_png(40, 30, pt::PngKind::RGB)),
-          put("two.bmp", pt::make_bmp(pt::BmpShape{.pixel = [](int, int) { return 0xFF000000u; }}))});
+    pt::BmpShape black;
+    black.pixel = [](int, int) { return 0xFF000000u; };
+    drop({put("one.png", pt::make_png(40, 30, pt::PngKind::RGB)), put("two.bmp", pt::make_bmp(black))});
     EXPECT_EQ(square_shows_quadrants(screen(run), 0), "");
     EXPECT_EQ(lab::lab_state.dropped_pictures[0], utf8_path("one.png"));
     EXPECT_TRUE(headless::message_boxes().empty());
