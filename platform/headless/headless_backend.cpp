@@ -183,7 +183,8 @@ void deliver_drop(WindowHandle window) {
         accepted = w.accepts_drops && !files.empty();
         ++(accepted ? w.drops_taken : w.drops_refused);
     }
-    if (accepted) dispatch(Message{window, WM_DROPFILES, reinterpret_cast<uintptr_t>(&files), 0, -1});
+    if (accepted)
+        dispatch(Message{window, WM_DROPFILES, reinterpret_cast<uintptr_t>(&files), 0, -1});
 }
 
 void headless_accept_drops(WindowHandle window, bool accept) {
@@ -411,7 +412,8 @@ bool accepts_drops(WindowHandle window) {
 }
 
 DropCounts drop_counts(WindowHandle window) {
-    return with_window(window, [](HeadlessWindow& w) { return DropCounts{w.drops_taken, w.drops_refused}; });
+    return with_window(window,
+                       [](HeadlessWindow& w) { return DropCounts{w.drops_taken, w.drops_refused}; });
 }
 
 void choose_system_command(WindowHandle window, uint32_t command) {

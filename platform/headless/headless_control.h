@@ -1,6 +1,6 @@
-// What tests do to the headless backend: read a window's screen, inject input, dropped files and
-// system-menu choices, script the file dialogs, ask for failures, read the message boxes shown, and wait
-// until a window's thread has handled everything queued.
+// What tests do to the headless backend: read a window's screen, inject input, dropped files
+// and system-menu choices, script the file dialogs, ask for failures, read the message boxes
+// shown, and wait until a window's thread has handled everything queued.
 //
 // Threads: any thread may call these; one mutex of the headless backend guards its state.
 #pragma once

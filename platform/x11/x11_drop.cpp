@@ -117,7 +117,8 @@ void on_position(X11Window& w, const XClientMessageEvent& m) {
 }
 
 void on_leave(X11Window& w, const XClientMessageEvent& m) {
-    if (static_cast<Window>(m.data.l[0]) == w.drop.source && !w.drop.converting) w.drop.source = None;
+    if (static_cast<Window>(m.data.l[0]) == w.drop.source && !w.drop.converting)
+        w.drop.source = None;
 }
 
 void on_drop(X11Window& w, const XClientMessageEvent& m) {

@@ -1,9 +1,9 @@
 // X events turned into the runtime's messages: exposure into invalid areas, the close protocol
-// into WM_CLOSE, drag and drop to x11_drop.cpp, keys into WM_KEYDOWN/WM_KEYUP (WM_SYSKEY* with Alt or for F10) with the typed
+// into WM_CLOSE, keys into WM_KEYDOWN/WM_KEYUP (WM_SYSKEY* with Alt or for F10) with the typed
 // Latin-1 byte, buttons, wheel and motion into the mouse messages with their MK_* flags, and
 // double clicks for classes that ask for them. Presses on the frame of an untitled window go to
 // the hit test and may start a drag. Positions and exposed areas are in page pixels, mapped from
-// the screen's where the window is shown scaled (x11_scale.h).
+// the screen's where the window is shown scaled (x11_scale.h). Drag and drop: x11_drop.cpp.
 //
 // Threads: runs on the window thread whose connection delivered the event.
 #include <X11/keysym.h>

@@ -7,7 +7,9 @@ namespace {
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
@@ -69,7 +71,8 @@ DroppedFiles paths_of_uri_list(std::string_view list) {
         list = end == std::string_view::npos ? std::string_view{} : list.substr(end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line[0] == '#') continue;
-        if (std::optional<std::string> path = path_of_file_uri(line)) paths.push_back(std::move(*path));
+        if (std::optional<std::string> path = path_of_file_uri(line))
+            paths.push_back(std::move(*path));
     }
     return paths;
 }
