@@ -23,8 +23,9 @@ std::string latin1_for_display(const char* utf8) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         size_t length = sequence_length(lead);
         for (size_t k = 1; k < length; ++k) {
-            const bool continues = i + k < size && (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
-            if (!continues) length = 0;
+            const bool continued =
+                i + k < size && (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
+            if (!continued) length = 0;
         }
         if (length == 0) {
             text += '?';

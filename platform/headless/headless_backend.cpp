@@ -412,8 +412,9 @@ bool accepts_drops(WindowHandle window) {
 }
 
 DropCounts drop_counts(WindowHandle window) {
-    return with_window(window,
-                       [](HeadlessWindow& w) { return DropCounts{w.drops_taken, w.drops_refused}; });
+    return with_window(window, [](HeadlessWindow& w) {
+        return DropCounts{w.drops_taken, w.drops_refused};
+    });
 }
 
 void choose_system_command(WindowHandle window, uint32_t command) {
