@@ -26,7 +26,7 @@ void lab_click_handler(int32_t x, int32_t y) {
             if (!hits_item(PICTURE_ITEMS[p], text_width(PICTURE_ITEMS[p].label), x, y)) continue;
             // On black, as at start-up: a picture with transparent parts must not mix with the
             // one shown before, or the channels would show the mix.
-            draw_picture_file_on(PICTURE_FILES[p], PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT,
+            draw_picture_file_on(picture_file_of(p), PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT,
                                  PICTURE_BOTTOM, PICTURE_BACKDROP);
             capture_image(PICTURE_LEFT, PICTURE_TOP, PICTURE_RIGHT, PICTURE_BOTTOM, s.source_image);
             s.redraw_pending = true;

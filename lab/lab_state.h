@@ -1,16 +1,18 @@
 // The laboratory's state, its screen geometry, and the operations of its screen.
 //
 // Threads: the application thread runs start-up, the first redraw, the polling loop and the
-// teardown; once the click handler is installed, only the window thread (inside the handler)
-// touches the selections, the counter readings and the buffers, except that the pixel inspector's
-// key, read on the application thread, draws the inspector's panel: the click handler, the
-// pointer handler and that key each hold screen_mutex while they draw or read the buffers.
+// teardown; once the handlers are installed, only the window thread (inside the click and drop
+// handlers) touches the selections, the dropped pictures, the counter readings and the buffers,
+// except that the pixel inspector's key, read on the application thread, draws the inspector's
+// panel: the click handler, the drop handler, the pointer handler and that key each hold
+// screen_mutex while they draw or read the buffers.
 // quit_requested belongs to the application thread. The handlers are installed after the first
 // redraw, and no handler runs or starts once close_window has returned.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "decompose/color_model.h"
 #include <lumivar/lumivar.h>
@@ -84,6 +86,9 @@ struct LabState {
     lumivar::ImageBuffer* inspector_panel = nullptr;  // null: no inspector
     ColorModel selected_model = ColorModel::RGB;
     uint8_t selected_picture = 1;
+    // A picture dropped on the window in place of an item's file, for the rest of the run; empty
+    // for the item's own file. Paths in UTF-8.
+    std::string dropped_pictures[PICTURE_COUNT];
     bool redraw_pending = true;
     bool quit_requested = false;
     int64_t counter_frequency = 0;
@@ -99,6 +104,14 @@ void redraw_screen(ColorModel model);
 // label white. Leaves the drawing colour white and the background light grey.
 void draw_texts(ColorModel model, const char* timing);
 void lab_click_handler(int32_t x, int32_t y);
+// A file dropped on the window: drawn, captured and decomposed in place of the selected
+// picture, or, when it is no picture, named in an error box with the screen left as it was.
+void lab_drop_handler(const char* path);
+// The file an item (0 to PICTURE_COUNT - 1) shows: the picture dropped for it, or its own file.
+const char* picture_file_of(int32_t item);
+// "<path> is not a picture that Lumivar can read.", the path put into the message box's Latin-1
+// with '?' for each character Latin-1 has not (or each byte that is not UTF-8).
+std::string unreadable_picture_message(const char* utf8_path);
 
 // Held by whatever draws once the handlers are installed (see the top of this file).
 extern std::mutex screen_mutex;

@@ -109,6 +109,7 @@ int run_laboratory() {
     check_current_window();
     set_mouse_handler(WM_LBUTTONDOWN, lab_click_handler);
     set_mouse_handler(WM_MOUSEMOVE, inspector_pointer_handler);
+    set_drop_handler(lab_drop_handler);
 
     while (!s.quit_requested) {
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_INTERVAL_MS));

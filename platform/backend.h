@@ -3,8 +3,8 @@
 //
 // Threads: a native window belongs to the thread that created it. Only that thread runs its
 // message loop (get_message, translate_message, dispatch_message) and paints it; the window
-// procedure always runs on it. invalidate, send_message, window_data and the dialogs and
-// message box may be called from any thread.
+// procedure always runs on it. invalidate, send_message, window_data, accept_drops and the
+// dialogs and message box may be called from any thread.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -8,7 +8,7 @@
 // Implements: every entry of the table; the message loop and sent messages (window_core);
 // hit-testing of frame, caption and client area; invalidation and painting into the screen;
 // message boxes (recorded, held open on request), file and print dialogs and print jobs
-// (scripted, recorded).
+// (scripted, recorded); dropped files (posted by tests, taken or refused as the window says).
 // Does not yet: the default procedure ignores minimise (SC_MINIMIZE), the system-menu command
 // (SC_KEYMENU) and the keys that open the menu (Alt+Space, F10): a test chooses a menu entry
 // with choose_system_command instead. Nothing is shown on a screen, no key is translated from
@@ -39,6 +39,9 @@ namespace {
 
 // A WM_NULL with this wparam marks how far a window's thread has come (wait_until_idle).
 constexpr uintptr_t IDLE_MARKER = 0x1D1E;
+// Posted by post_drop: the window's thread takes the oldest pending drop and delivers it as
+// WM_DROPFILES, or refuses it. A number of the range the runtime never uses.
+constexpr uint32_t DROP_ARRIVED = 0xC0DE;
 
 struct HeadlessWindow {
     WindowCreation creation;
@@ -48,6 +51,10 @@ struct HeadlessWindow {
     int invalidations = 0;
     std::optional<Rect> last_invalidation;
     std::thread::id thread;
+    bool accepts_drops = false;
+    std::deque<DroppedFiles> pending_drops;
+    int drops_taken = 0;
+    int drops_refused = 0;
 };
 
 // How far each window thread has come, for wait_until_idle.
@@ -161,6 +168,31 @@ bool headless_get_message(Message& message) {
     }
 }
 
+// On the window's thread: the oldest pending drop, to the window procedure when the window
+// accepts drops at this moment (the message's files live until it returns).
+void deliver_drop(WindowHandle window) {
+    DroppedFiles files;
+    bool accepted = false;
+    {
+        std::lock_guard guard(state().mutex);
+        auto it = state().windows.find(window);
+        if (it == state().windows.end() || it->second.pending_drops.empty()) return;
+        HeadlessWindow& w = it->second;
+        files = std::move(w.pending_drops.front());
+        w.pending_drops.pop_front();
+        accepted = w.accepts_drops && !files.empty();
+        ++(accepted ? w.drops_taken : w.drops_refused);
+    }
+    if (accepted)
+        dispatch(Message{window, WM_DROPFILES, reinterpret_cast<uintptr_t>(&files), 0, -1});
+}
+
+void headless_accept_drops(WindowHandle window, bool accept) {
+    std::lock_guard guard(state().mutex);
+    auto it = state().windows.find(window);
+    if (it != state().windows.end()) it->second.accepts_drops = accept;
+}
+
 intptr_t headless_default_procedure(WindowHandle window, uint32_t message, uintptr_t wparam,
                                     intptr_t lparam) {
     switch (message) {
@@ -184,6 +216,7 @@ intptr_t headless_default_procedure(WindowHandle window, uint32_t message, uintp
         case WM_SYSCOMMAND:
             if ((wparam & 0xFFF0) == SC_CLOSE) send_to_window(window, WM_CLOSE, 0, 0);
             return 0;
+        case DROP_ARRIVED: deliver_drop(window); return 0;
         default:
             return 0;
     }
@@ -312,6 +345,7 @@ const Backend HEADLESS_BACKEND{
     .default_printer = headless_default_printer,
     .choose_printer = headless_choose_printer,
     .print_page = headless_print_page,
+    .accept_drops = headless_accept_drops,
 };
 
 namespace headless {
@@ -361,6 +395,26 @@ void post_input(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_
 std::vector<MenuEntry> system_menu_of(WindowHandle window) {
     // The entries are appended by the window thread before the window is reported ready.
     return window ? window->system_menu : std::vector<MenuEntry>{};
+}
+
+void post_drop(WindowHandle window, DroppedFiles files) {
+    {
+        std::lock_guard guard(state().mutex);
+        auto it = state().windows.find(window);
+        if (it == state().windows.end()) return;
+        it->second.pending_drops.push_back(std::move(files));
+    }
+    post_message(Message{window, DROP_ARRIVED, 0, 0, -1});
+}
+
+bool accepts_drops(WindowHandle window) {
+    return with_window(window, [](HeadlessWindow& w) { return w.accepts_drops; });
+}
+
+DropCounts drop_counts(WindowHandle window) {
+    return with_window(window, [](HeadlessWindow& w) {
+        return DropCounts{w.drops_taken, w.drops_refused};
+    });
 }
 
 void choose_system_command(WindowHandle window, uint32_t command) {

@@ -1,6 +1,6 @@
-// What tests do to the headless backend: read a window's screen, inject input and system-menu
-// choices, script the file dialogs, ask for failures, read the message boxes shown, and wait
-// until a window's thread has handled everything queued.
+// What tests do to the headless backend: read a window's screen, inject input, dropped files
+// and system-menu choices, script the file dialogs, ask for failures, read the message boxes
+// shown, and wait until a window's thread has handled everything queued.
 //
 // Threads: any thread may call these; one mutex of the headless backend guards its state.
 #pragma once
@@ -38,6 +38,18 @@ void reset_invalidations(WindowHandle window);
 // Queues a message as if the user had caused it; character is the byte a key press types.
 void post_input(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam,
                 int32_t character = -1);
+// Drops files on the window as if the user had (UTF-8 paths, the first dropped first). The
+// window's thread delivers them as WM_DROPFILES if the window accepts drops when it takes the
+// drop, and refuses them otherwise, or when there are none.
+void post_drop(WindowHandle window, DroppedFiles files);
+// What the window's last accept_drops said (false before any).
+bool accepts_drops(WindowHandle window);
+struct DropCounts {
+    int taken = 0;
+    int refused = 0;
+};
+DropCounts drop_counts(WindowHandle window);
+
 // The entries appended to the window's system menu, and choosing one of them.
 std::vector<MenuEntry> system_menu_of(WindowHandle window);
 void choose_system_command(WindowHandle window, uint32_t command);

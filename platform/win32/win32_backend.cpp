@@ -35,6 +35,7 @@ const Backend WIN32_BACKEND{
     .default_printer = win32::win32_default_printer,
     .choose_printer = win32::win32_choose_printer,
     .print_page = win32::win32_print_page,
+    .accept_drops = win32::win32_accept_drops,
 };
 
 }  // namespace platform

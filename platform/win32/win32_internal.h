@@ -78,6 +78,11 @@ std::string win32_last_error_text();
 std::optional<std::string> win32_choose_file_to_open(const FileDialogRequest& request);
 std::optional<std::string> win32_choose_file_to_save(const FileDialogRequest& request);
 
+// win32_drop.cpp
+void win32_accept_drops(WindowHandle window, bool accept);
+// WM_DROPFILES from the system: the HDROP's paths to the runtime procedure, then released.
+intptr_t deliver_dropped_files(HWND hwnd, WindowProcedure procedure, WPARAM wparam);
+
 // win32_print.cpp
 std::optional<PrinterSettings> win32_default_printer();
 std::optional<PrinterSettings> win32_choose_printer(const PrinterSettings& preset,

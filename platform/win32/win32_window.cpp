@@ -40,6 +40,7 @@ LRESULT CALLBACK native_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     auto procedure =
         reinterpret_cast<WindowProcedure>(GetWindowLongPtrW(hwnd, PROCEDURE_SLOT));
     if (!procedure) return DefWindowProcW(hwnd, message, wparam, lparam);
+    if (message == WM_DROPFILES) return deliver_dropped_files(hwnd, procedure, wparam);
     if (message == WM_CHAR || message == WM_SYSCHAR) {
         // A character beyond Latin-1 has no byte in the runtime's character set.
         if (wparam > 0xFF) return 0;

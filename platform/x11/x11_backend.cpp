@@ -7,7 +7,8 @@
 // (x11_events, x11_keymap), painting through MIT-SHM or XPutImage (x11_paint), the system menu
 // with Alt+Space and F10 (x11_system_menu), the message box (x11_message_box), file dialogs
 // through the desktop portal or zenity (x11_dialogs, x11_portal), printing through CUPS
-// (x11_print). X errors of the calls that can fail are trapped and reported (trap_errors).
+// (x11_print), dropped files through XDND (x11_drop). X errors of the calls that can fail are
+// trapped and reported (trap_errors).
 // Does not yet: text input beyond Latin-1 (no input method), screens of other visuals than
 // TrueColor at full speed (they are painted pixel by pixel), resizing or maximising a window
 // (the runtime's windows have a fixed size).
@@ -152,6 +153,7 @@ const Backend X11_BACKEND{
     .default_printer = x11::x11_default_printer,
     .choose_printer = x11::x11_choose_printer,
     .print_page = x11::x11_print_page,
+    .accept_drops = x11::x11_accept_drops,
 };
 
 }  // namespace platform

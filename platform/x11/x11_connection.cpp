@@ -43,6 +43,7 @@ Atoms intern_atoms(Display* d) {
     a.net_supported = XInternAtom(d, "_NET_SUPPORTED", False);
     a.net_wm_window_type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
     a.net_wm_window_type_dialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    intern_drop_atoms(d, a);
     return a;
 }
 

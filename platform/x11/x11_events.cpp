@@ -3,7 +3,7 @@
 // Latin-1 byte, buttons, wheel and motion into the mouse messages with their MK_* flags, and
 // double clicks for classes that ask for them. Presses on the frame of an untitled window go to
 // the hit test and may start a drag. Positions and exposed areas are in page pixels, mapped from
-// the screen's where the window is shown scaled (x11_scale.h).
+// the screen's where the window is shown scaled (x11_scale.h). Drag and drop: x11_drop.cpp.
 //
 // Threads: runs on the window thread whose connection delivered the event.
 #include <X11/keysym.h>
@@ -211,7 +211,10 @@ void handle_event(X11Thread& t, XEvent& event) {
             if (event.xclient.message_type == t.atoms.wm_protocols &&
                 static_cast<Atom>(event.xclient.data.l[0]) == t.atoms.wm_delete_window)
                 post(w, WM_CLOSE, 0, 0);
+            else
+                on_xdnd_message(w, event.xclient);
             break;
+        case SelectionNotify: on_selection_notify(w, event.xselection); break;
         default: break;
     }
 }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,9 +41,37 @@ struct Atoms {
     Atom net_supported = None;
     Atom net_wm_window_type = None;
     Atom net_wm_window_type_dialog = None;
+    // Drag and drop (x11_drop.cpp).
+    Atom xdnd_aware = None;
+    Atom xdnd_enter = None;
+    Atom xdnd_position = None;
+    Atom xdnd_status = None;
+    Atom xdnd_leave = None;
+    Atom xdnd_drop = None;
+    Atom xdnd_finished = None;
+    Atom xdnd_selection = None;
+    Atom xdnd_type_list = None;
+    Atom xdnd_action_copy = None;
+    Atom text_uri_list = None;
+    Atom incr = None;
+    Atom drop_data = None;  // our window's property that the dropped data is converted into
 };
 
 struct X11Window;
+
+// A drag over one of our windows, from XdndEnter to XdndFinished.
+struct DropState {
+    bool accepting = false;  // XdndAware is set: the runtime takes drops
+    Window source = None;    // the drag source now over the window, or None
+    bool offers_uri_list = false;
+    bool converting = false;  // the source was asked for its data; SelectionNotify will answer
+    std::chrono::steady_clock::time_point converting_since;
+    std::deque<DroppedFiles> ready;  // decoded, one for each X11_DELIVER_DROP posted
+};
+
+// Messages of this backend to its own windows, above every number the runtime uses.
+inline constexpr uint32_t X11_ACCEPT_DROPS = 0x8001;  // wparam: 1 to accept, 0 to refuse
+inline constexpr uint32_t X11_DELIVER_DROP = 0x8002;
 
 struct X11Thread {
     Display* display = nullptr;
@@ -87,6 +116,7 @@ struct X11Window {
     bool shift_down = false;  // at the last key event, for the keys Shift changes the meaning of
     bool dragging = false;
     Point drag_offset;  // the pointer's place in the window while dragging it
+    DropState drop;
 };
 
 inline constexpr int32_t frame_of(WindowStyle style) {
@@ -144,6 +174,14 @@ intptr_t x11_default_procedure(WindowHandle window, uint32_t message, uintptr_t 
 Point client_origin_on_screen(X11Window& w);
 std::string utf8_of_latin1(const std::string& text);
 void start_drag(X11Window& w, const XButtonEvent& press);
+
+// x11_drop.cpp
+void intern_drop_atoms(Display* display, Atoms& atoms);
+void x11_accept_drops(WindowHandle window, bool accept);  // any thread: posts X11_ACCEPT_DROPS
+void set_drop_acceptance(X11Window& w, bool accept);      // the window thread
+void on_xdnd_message(X11Window& w, const XClientMessageEvent& message);
+void on_selection_notify(X11Window& w, const XSelectionEvent& event);
+void deliver_drop(X11Window& w);  // X11_DELIVER_DROP
 
 // x11_system_menu.cpp
 // At the screen point given (a right click), or under the window's corner (the keyboard).

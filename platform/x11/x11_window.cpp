@@ -324,6 +324,12 @@ intptr_t x11_default_procedure(WindowHandle window, uint32_t message, uintptr_t 
                                           static_cast<int16_t>((lparam >> 16) & 0xFFFF)});
             }
             return 0;
+        case X11_ACCEPT_DROPS:
+            if (w) set_drop_acceptance(*w, wparam != 0);
+            return 0;
+        case X11_DELIVER_DROP:
+            if (w) deliver_drop(*w);
+            return 0;
         default: return 0;
     }
 }

@@ -62,14 +62,15 @@ platform::PicturePtr load_picture(const std::string& file_name, const platform::
 
 namespace {
 
-void draw_named_picture(const char* file_name, int32_t left, int32_t top, int32_t right,
+// Whether the file held a picture that could be read (see draw_picture_file_on).
+bool draw_named_picture(const char* file_name, int32_t left, int32_t top, int32_t right,
                         int32_t bottom, std::optional<ColorValue> backdrop) {
     std::string name;
     if (file_name) {
         name = file_name;
     } else {
         std::optional<std::string> chosen = ask_for_picture();
-        if (!chosen) return;
+        if (!chosen) return false;
         name = *chosen;
     }
     // The window drawn into may be closed while the picture decodes; then the decode stops.
@@ -79,10 +80,10 @@ void draw_named_picture(const char* file_name, int32_t left, int32_t top, int32_
     const int32_t width = side_length(left, right);
     const int32_t height = side_length(top, bottom);
     platform::PicturePtr picture = load_picture(name, closing.get(), {width, height});
-    if (!picture) return;
+    if (!picture) return false;
     const platform::Size natural = platform::picture_size_himetric(*picture);
     const platform::PictureSource source{0, natural.height, natural.width, -natural.height};
-    if (!platform::prepare_picture(*picture, {width, height}, source, closing.get())) return;
+    if (!platform::prepare_picture(*picture, {width, height}, source, closing.get())) return false;
 
     WindowRecord& record = current_window_record();
     if (platform::Surface* page = acquire_page_of(record)) {
@@ -93,6 +94,7 @@ void draw_named_picture(const char* file_name, int32_t left, int32_t top, int32_
     }
     picture.reset();
     if (record.active_page == record.visual_page) refresh_window_of(record);
+    return true;
 }
 
 }  // namespace
@@ -102,9 +104,9 @@ void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t
     draw_named_picture(file_name, left, top, right, bottom, std::nullopt);
 }
 
-void draw_picture_file_on(const char* file_name, int32_t left, int32_t top, int32_t right,
+bool draw_picture_file_on(const char* file_name, int32_t left, int32_t top, int32_t right,
                           int32_t bottom, ColorValue backdrop) {
-    draw_named_picture(file_name, left, top, right, bottom, backdrop);
+    return draw_named_picture(file_name, left, top, right, bottom, backdrop);
 }
 
 }  // namespace lumivar

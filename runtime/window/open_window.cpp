@@ -42,6 +42,8 @@ void report_error(const std::string& text) {
     platform::backend().show_error_box(text, ERROR_CAPTION);
 }
 
+void show_error_message(const char* text) { report_error(text ? text : ""); }
+
 bool register_window_class() {
     platform::WindowClass window_class;
     window_class.name = WINDOW_CLASS_NAME;

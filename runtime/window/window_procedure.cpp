@@ -9,6 +9,7 @@
 #include "platform/window/messages.h"
 #include "runtime/image/print_window.h"
 #include "runtime/image/save_bitmap.h"
+#include "runtime/window/dropped_files.h"
 #include "runtime/window/input.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"
@@ -47,6 +48,7 @@ void on_destroy(platform::WindowHandle window) {
     // From here on no mouse handler starts: whoever closes the window may free what the
     // handlers use as soon as close_window returns, while messages are still queued.
     for (auto& handler : record->mouse_handlers) handler.store(nullptr, std::memory_order_release);
+    record->drop_handler.store(nullptr, std::memory_order_release);
     if (platform::lock_within(record->lock, LOCK_TIMEOUT_MS)) {
         for (platform::Surface& page : record->pages) page = platform::Surface{};
         platform::unlock(record->lock);
@@ -117,6 +119,9 @@ intptr_t window_procedure(platform::WindowHandle window, uint32_t message, uintp
             return b.default_procedure(window, message, wparam, lparam);
         }
         case WM_LBUTTONDBLCLK: return 1;
+        case WM_DROPFILES:
+            if (record) run_drop_handler(*record, wparam);
+            return 0;
         case WM_CONTEXTMENU:
             // A program that handles the right button has its own use for a right click.
             if (lparam != CONTEXT_MENU_FROM_KEYBOARD && record && handles_right_button(*record))

@@ -9,7 +9,8 @@
 // - The drawing fields (colours, alignment, pages in use, refresh_on_draw) are written by the
 //   thread that draws: the application thread, or the window thread inside a mouse handler; in
 //   this system the two never draw at once (handlers are installed after the first redraw).
-// - mouse_handlers are single atomic values: written by the application, read by the window thread.
+// - mouse_handlers and drop_handler are single atomic values: written by the application, read
+//   by the window thread.
 // - key_queue and key_event are shared with a waiting read_key (key_queue.h).
 // - closing is an atomic flag, shared with whoever decodes a picture for the window: set by
 //   close_window before it asks the window thread to destroy the window, and by the window
@@ -57,6 +58,7 @@ struct WindowRecord {
     std::shared_ptr<platform::Event> ready_event;
     int32_t text_align_pending = 0;
     std::array<std::atomic<MouseHandler>, MOUSE_MESSAGE_COUNT> mouse_handlers{};
+    std::atomic<DropHandler> drop_handler{nullptr};
     bool refresh_on_draw = true;
     // A Save or Print command is running. Its dialog serves the window's messages meanwhile, so
     // another command could start inside it; one at a time is run, others are dropped.

@@ -113,6 +113,7 @@ int32_t window_thread_main(void* argument) {
     record->active_page = 0;
     record->visual_page = 0;
     for (auto& handler : record->mouse_handlers) handler.store(nullptr);
+    record->drop_handler.store(nullptr);
 
     b.show_window(window);
     b.update_window(window);

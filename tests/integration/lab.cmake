@@ -3,7 +3,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/lab_checks.cmake)
 add_library(lumivar_lab_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/lab_harness.cpp)
 target_link_libraries(lumivar_lab_harness PUBLIC lumivar_lab_checks)
-foreach(area screen click loop pixel_readout)
+foreach(area screen click loop pixel_readout drop)
   lumivar_test(NAME lab_${area}_test HEADLESS LABELS threads
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/lab_${area}_test.cpp
     LIBS lumivar_lab_harness)
@@ -11,3 +11,4 @@ endforeach()
 # Pictures with transparent parts, made with the encoders the picture tests use.
 include(${PROJECT_SOURCE_DIR}/tests/support/picture_fixtures.cmake)
 target_link_libraries(lab_click_test PRIVATE lumivar_picture_fixtures)
+target_link_libraries(lab_drop_test PRIVATE lumivar_picture_fixtures)

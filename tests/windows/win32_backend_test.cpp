@@ -1,7 +1,8 @@
 // The Win32 backend's table, run as a Windows program (under Wine in the Windows build's tests):
 // the client area that the metrics give, titles through the Latin-1 boundary, painting any
 // rectangle of a surface (the source rows of a top-down DIB are counted from its bottom),
-// messages sent from another thread, and typed characters beyond Latin-1.
+// messages sent from another thread, typed characters beyond Latin-1, and dropped files (the
+// window's accepting style, the paths of a real HDROP in UTF-8).
 // Needs a display for Wine's windows.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/window/messages.h"
 #include "platform/win32/win32_internal.h"
+#include "windows/hdrop.h"
 
 namespace platform {
 extern const Backend WIN32_BACKEND;
@@ -27,6 +29,7 @@ constexpr uint32_t TEST_MESSAGE = 0x0400 + 7;  // WM_USER + 7
 Surface* painted = nullptr;         // what WM_PAINT shows, at the painted corner
 std::atomic<DWORD> ran_on{0};       // the thread the test message ran on
 std::vector<uintptr_t> characters;  // WM_CHAR as the runtime procedure saw them
+std::vector<DroppedFiles> drops;    // WM_DROPFILES as the runtime procedure saw them
 
 intptr_t procedure(WindowHandle w, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
@@ -40,6 +43,7 @@ intptr_t procedure(WindowHandle w, uint32_t message, uintptr_t wparam, intptr_t 
             ran_on = GetCurrentThreadId();
             return static_cast<intptr_t>(wparam + 1);
         case WM_CHAR: characters.push_back(wparam); return 0;
+        case WM_DROPFILES: drops.push_back(*reinterpret_cast<const DroppedFiles*>(wparam)); return 0;
         default: return b.default_procedure(w, message, wparam, lparam);
     }
 }
@@ -217,6 +221,33 @@ TEST(Win32Backend, TypedCharactersReachTheRuntimeOnlyWhenLatin1HasThem) {
     }
     EXPECT_EQ(characters, (std::vector<uintptr_t>{'a', 0xE9, 0xFF}));
     DestroyWindow(win32::hwnd_of(w));
+}
+
+TEST(Win32Backend, AWindowTakesDropsWhenToldAndGetsTheirPathsInUtf8) {
+    ASSERT_TRUE(registered());
+    const WindowHandle w = make_window(WindowStyle::TITLED, "Drops", 100, 50);
+    ASSERT_NE(w, nullptr);
+    const HWND hwnd = win32::hwnd_of(w);
+    auto accepts = [&] { return (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0; };
+    EXPECT_FALSE(accepts());
+    b.accept_drops(w, true);
+    EXPECT_TRUE(accepts());
+
+    drops.clear();
+    const std::vector<std::wstring> names = {L"C:\\Users\\\u0141\u00F3d\u017A\\my photo \u00E9.png",
+                                             L"D:\\second.bmp"};
+    const HDROP drop = windows_test::make_hdrop(names);
+    ASSERT_NE(drop, nullptr);
+    ASSERT_EQ(windows_test::names_in(drop), names) << "DragQueryFileW reads the HDROP back";
+    PostMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    pump();
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0], (DroppedFiles{"C:\\Users\\\xC5\x81\xC3\xB3" "d\xC5\xBA\\my photo \xC3\xA9.png",
+                                      "D:\\second.bmp"}));
+
+    b.accept_drops(w, false);
+    EXPECT_FALSE(accepts());
+    DestroyWindow(hwnd);
 }
 
 TEST(Win32Backend, TheQuitEndsTheLoopWithItsCodeAndTakesTheThreadsWindows) {

@@ -1,11 +1,14 @@
 # The Win32 window under Wine, tested from Linux: a Linux test program drives the Windows
 # program (LUMIVAR_WINDOWS_EXE) in a private Xvfb. In the Windows build itself, the small
-# Windows program that the fatal-message test starts.
+# Windows programs that the fatal-message, untitled-window and drop tests start.
 if(WIN32)
   foreach(program no_window_program untitled_window_program)
     add_executable(${program} ${CMAKE_CURRENT_LIST_DIR}/${program}.cpp)
     target_link_libraries(${program} PRIVATE lumivar_runtime)
   endforeach()
+  add_executable(drop_lab_program ${CMAKE_CURRENT_LIST_DIR}/drop_lab_program.cpp)
+  target_include_directories(drop_lab_program PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
+  target_link_libraries(drop_lab_program PRIVATE lumivar_lab shell32)
   # The Win32 backend's own table; Wine needs an X display for its windows.
   lumivar_test(NAME win32_backend_test LABELS desktop threads
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/win32_backend_test.cpp
@@ -16,6 +19,7 @@ if(WIN32)
 else()
   include(${PROJECT_SOURCE_DIR}/tests/support/desktop_support.cmake)
   include(${PROJECT_SOURCE_DIR}/tests/desktop/lab_program.cmake)
+  include(${PROJECT_SOURCE_DIR}/tests/support/picture_fixtures.cmake)
   if(NOT TARGET lumivar_wine_program)
     add_library(lumivar_wine_program STATIC ${CMAKE_CURRENT_LIST_DIR}/wine_program.cpp
       ${CMAKE_CURRENT_LIST_DIR}/private_cups.cpp)
@@ -25,5 +29,5 @@ else()
   # Label "wine": only the Windows test run (make test-windows) gives it a program to test.
   lumivar_test(NAME wine_window_test HEADLESS LABELS desktop wine
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/wine_window_test.cpp
-    LIBS lumivar_wine_program lumivar_lab_harness)
+    LIBS lumivar_wine_program lumivar_lab_harness lumivar_picture_fixtures)
 endif()

@@ -1,8 +1,8 @@
 // The Windows program's Win32 window under Wine, in a private Xvfb, driven by real input
 // (XTest) and read back from the screen: where its client area lies, every model on every
 // picture against the headless screen of the same state, the endings, the system menu's six
-// entries, "Save image as..." through the real save dialog, the print dialog's cancel, and the
-// fatal no-window message box.
+// entries, "Save image as..." through the real save dialog, the print dialog's cancel, the
+// fatal no-window message box, and a picture dropped as a real HDROP.
 //
 // Runs only when LUMIVAR_WINDOWS_EXE names the program (the Windows build's test run sets it);
 // skipped otherwise. The headless reference runs in this process, on the same pictures.
@@ -16,7 +16,9 @@
 #include "integration/lab_harness.h"
 #include "lab/lab_state.h"
 #include "lab/sample_pictures/sample_pictures.h"
+#include "platform/headless/headless_control.h"
 #include "platform/window/messages.h"
+#include "support/picture_fixtures.h"
 #include "support/xvfb_server.h"
 #include "windows/private_cups.h"
 #include "windows/wine_program.h"
@@ -541,6 +543,53 @@ TEST(WineUntitled, TheFrameDragsTheWindowTheClientAreaDoesNotAndTakesDoubleClick
         << "no double click: the centre is " << std::hex << centre();
     lumivar_test::press_key(probe, XK_Escape);
     EXPECT_EQ(lab_test::wait_lab_program(process, milliseconds(10000)), 0);
+    lumivar_test::close_probe(probe);
+}
+
+TEST(WineDrop, APictureDroppedAsAnHdropTakesThePlaceOfTheSelectedOne) {
+    if (const std::string why = skip_reason(); !why.empty()) GTEST_SKIP() << why;
+    const std::string program = windows_build_file("tests/drop_lab_program.exe");
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";
+    lab_test::PictureFolder folder{"wine-drop"};
+    ASSERT_EQ(lab::write_sample_pictures(folder.path.string()), "");
+    const std::filesystem::path dropped = folder.path / "from the camera" / "my photo.bmp";
+    std::filesystem::create_directories(dropped.parent_path());
+    const picture_test::Bytes bmp = picture_test::make_bmp(picture_test::BmpShape{});
+    std::ofstream(dropped, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+
+    // What the screen must show: the headless laboratory given the same drop.
+    lab_test::LabRun reference;
+    std::string why;
+    ASSERT_TRUE(lab_test::start_laboratory(reference, why)) << why;
+    const platform::Surface first = lab_test::screen(reference);
+    platform::headless::post_drop(reference.window, {dropped.string()});
+    ASSERT_TRUE(lab_test::settle(reference));
+    const platform::Surface expected = lab_test::screen(reference);
+    lab_test::stop_laboratory(reference);
+    ASSERT_NE(compare_screens(expected, first), "") << "the drop changed nothing headless";
+
+    ASSERT_NE(lumivar_test::shared_xvfb(), nullptr) << "no Xvfb";
+    Probe probe;
+    ASSERT_TRUE(lumivar_test::open_probe(probe));
+    LabProcess process;
+    ASSERT_TRUE(start_wine_program(process, program, folder.path, why,
+                                   {"LUMIVAR_TEST_DROP=" + windows_path_of(dropped)}))
+        << why;
+    const Window window = lumivar_test::wait_for_window(probe, lab::WINDOW_TITLE, START_TIMEOUT);
+    ASSERT_NE(window, None) << "no window titled Lumivar";
+    const Placement where = placement_of(probe, window);
+    why = "the window could not be read";
+    wait_until(
+        [&] {
+            const platform::Surface s = read_client(probe, window, where);
+            why = s.pixels.empty() ? "the window could not be read" : compare_screens(s, expected);
+            return why.empty();
+        },
+        SCREEN_TIMEOUT);
+    EXPECT_EQ(why, "") << "the dropped picture is not shown";
+    EXPECT_TRUE(is_running(process)) << "the drop could not be made (see its stderr)";
+    lab_test::kill_lab_program(process);
     lumivar_test::close_probe(probe);
 }
 

@@ -7,8 +7,8 @@
 // visual page. An operation that cannot have the window within its time limit (5 s) leaves the
 // page alone and returns normally.
 //
-// Threads: operations are called by the program's thread, or by a mouse handler on the window
-// thread; the two must not draw at once.
+// Threads: operations are called by the program's thread, or by a mouse or drop handler on the
+// window thread; the two must not draw at once.
 #pragma once
 #include <cstdint>
 #include <lumivar/color.h>
@@ -91,8 +91,11 @@ void draw_picture_file(const char* file_name, int32_t left, int32_t top, int32_t
 // The same, except that once the picture has loaded the rectangle is first filled with
 // `backdrop`, under the same hold of the window lock: transparent parts of the picture then show
 // the backdrop, not what the rectangle held before. A file that draws nothing leaves the
-// rectangle as it was.
-void draw_picture_file_on(const char* file_name, int32_t left, int32_t top, int32_t right,
+// rectangle as it was. Answers whether the file held a picture it could read: false for a
+// missing, empty, truncated or undecodable file, one too large for memory, and for no file
+// chosen; true once the picture has loaded, even when the window could not be had in time to
+// draw it.
+bool draw_picture_file_on(const char* file_name, int32_t left, int32_t top, int32_t right,
                           int32_t bottom, ColorValue backdrop);
 
 // --- The program's icon ---
@@ -119,5 +122,17 @@ int32_t read_key();
 // Installs (or, with null, removes) the handler for one of the MOUSE_MESSAGE_COUNT mouse
 // messages WM_MOUSEMOVE .. WM_MOUSEHWHEEL; any other message number is ignored.
 void set_mouse_handler(uint32_t mouse_message, MouseHandler handler);
+// Installs (or, with null, removes) the handler of files dropped on the current window from the
+// desktop. While one is installed the window takes drops and the handler gets the first file of
+// each; without one the window refuses them, and the desktop shows that while the user drags.
+void set_drop_handler(DropHandler handler);
+
+// --- Messages ---
+
+// Shows the text (Latin-1, one line per '\n') in a message box captioned "Error" with the error
+// icon, needing no window. From a handler on the window thread the box does not hold the
+// window up: it is shown from a thread of its own and the call returns at once; elsewhere the
+// call returns when the box is dismissed.
+void show_error_message(const char* text);
 
 }  // namespace lumivar

@@ -1,6 +1,6 @@
-// The mouse messages a program can install a handler for (set_mouse_handler), and the handler.
-// A handler runs on the window's own thread and gets the pointer's position in the window's
-// client area.
+// The mouse messages a program can install a handler for (set_mouse_handler), and the handler;
+// the handler of files dropped on the window (set_drop_handler). A handler runs on the window's
+// own thread: a mouse handler gets the pointer's position in the window's client area.
 #pragma once
 #include <cstdint>
 
@@ -25,5 +25,7 @@ inline constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
 inline constexpr int32_t MOUSE_MESSAGE_COUNT = 15;
 
 using MouseHandler = void (*)(int32_t x, int32_t y);
+// Gets the path of the first file dropped, in UTF-8; it is valid only while the handler runs.
+using DropHandler = void (*)(const char* path);
 
 }  // namespace lumivar
