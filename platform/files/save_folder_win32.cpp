@@ -3,7 +3,6 @@
 // for files in it, and its access list is the system's to judge.
 #include <windows.h>
 #include <shlobj.h>
-#include <knownfolders.h>
 
 #include <string>
 
@@ -36,12 +35,13 @@ std::wstring working_folder() {
     return folder;
 }
 
+// The Pictures known folder, through its older name (CSIDL_MYPICTURES), which needs no COM
+// allocator and no id library.
 std::wstring pictures_folder() {
-    wchar_t* path = nullptr;
-    std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &path)) && path) folder = path;
-    CoTaskMemFree(path);
-    return folder;
+    wchar_t path[MAX_PATH + 1] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_MYPICTURES, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return {};
+    return path;
 }
 
 bool is_folder(const std::wstring& path) {
