@@ -1,6 +1,6 @@
 // What tests do to the headless backend: read a window's screen, inject input and system-menu
-// choices, script the file dialogs and questions, ask for failures, read the message boxes shown, and wait
-// until a window's thread has handled everything queued.
+// choices, script the file dialogs and the questions, ask for failures, read the message boxes
+// shown, and wait until a window's thread has handled everything queued.
 //
 // Threads: any thread may call these; one mutex of the headless backend guards its state.
 #pragma once

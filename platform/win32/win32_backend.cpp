@@ -1,6 +1,6 @@
 // The Win32 backend's table. Windows, the loop, painting, the system menu, metrics, the message
-// and question boxes, the file dialogs and printing are the system's own; every pixel shown or printed comes
-// from our surfaces. The pieces live in the other win32_*.cpp files.
+// and question boxes, the file dialogs and printing are the system's own; every pixel shown or
+// printed comes from our surfaces. The pieces live in the other win32_*.cpp files.
 //
 // Threads: see each file.
 #include "platform/win32/win32_internal.h"
