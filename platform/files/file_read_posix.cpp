@@ -45,7 +45,8 @@ ReadResult read_regular_file(const std::string& path, FileContents& contents) {
 
 PathKind path_kind(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? PathKind::FOLDER : PathKind::OTHER;
+    if (stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? PathKind::FOLDER : PathKind::OTHER;
     return lstat(path.c_str(), &info) == 0 ? PathKind::OTHER : PathKind::NOTHING;
 }
 

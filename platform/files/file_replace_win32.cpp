@@ -70,7 +70,8 @@ ReplaceResult replace_file(const std::string& requested,
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             return failed(REFUSED, reason, windows_reason(GetLastError()));
     }
-    if (file == INVALID_HANDLE_VALUE) return failed(REFUSED, reason, windows_reason(ERROR_FILE_EXISTS));
+    if (file == INVALID_HANDLE_VALUE)
+        return failed(REFUSED, reason, windows_reason(ERROR_FILE_EXISTS));
     bool written = true;
     for (std::span<const uint8_t> piece : pieces) written = written && write_all(file, piece);
     written = written && FlushFileBuffers(file);

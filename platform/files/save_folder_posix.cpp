@@ -37,7 +37,8 @@ std::string pictures_folder(const std::string& home) {
     std::string found;
     for (std::string line; std::getline(dirs, line);) {
         const size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, 17, "XDG_PICTURES_DIR=") != 0) continue;
+        if (start == std::string::npos || line.compare(start, 17, "XDG_PICTURES_DIR=") != 0)
+            continue;
         std::string value = line.substr(start + 17);
         if (value.size() < 2 || value.front() != '"') continue;
         std::string unquoted;

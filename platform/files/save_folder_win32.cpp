@@ -31,7 +31,8 @@ std::wstring working_folder() {
     const DWORD written = GetCurrentDirectoryW(n, folder.data());
     if (written == 0 || written >= n) return {};
     folder.resize(written);
-    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
     return folder;
 }
 

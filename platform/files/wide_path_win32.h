@@ -1,5 +1,6 @@
 // File names at the Windows calls: UTF-8 in the runtime, UTF-16 at the W calls, so that a name
-// keeps every character (Łódź.bmp, a–b.bmp); and the system's reason for an error code in UTF-8.
+// keeps every character (Łódź.bmp, a–b.bmp); and the system's reason for an error code, in
+// UTF-8.
 //
 // Threads: any thread; nothing is shared.
 #pragma once

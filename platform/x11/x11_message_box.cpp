@@ -6,9 +6,9 @@
 // close box answer No. The text always goes to stderr as well, and only there when no display
 // can be opened (a question is then answered No).
 //
-// While a box is open the calling thread serves its own windows' messages, as it does for the
-// file dialogs (serve_messages_until_readable): a window thread that shows one keeps painting
-// and answering. When the thread's windows close meanwhile, the box goes, answered No.
+// While a box is open a window thread serves its own windows' messages, as it does for the file
+// dialogs (serve_messages_until_readable): it keeps painting and answering. When its windows
+// close meanwhile, the box goes, answered No (OK).
 //
 // Texts are UTF-8 or Latin-1 (platform/text/utf8.h); the box draws them in the runtime's Latin-1
 // font, a character beyond it as '?', and gives the window manager the caption in UTF-8.
@@ -16,6 +16,7 @@
 // Threads: any thread; the connection is opened and closed inside the call.
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -130,6 +131,17 @@ void take_focus(void* argument) {
     XSetInputFocus(a->display, a->id, RevertToParent, CurrentTime);
 }
 
+// Until the box's connection has something to read: a thread with windows serves them
+// meanwhile; false when they are closing. Any other thread has nothing to serve and just waits.
+bool wait_for_box(Display* d) {
+    if (!current_thread_connection()) {
+        pollfd box{ConnectionNumber(d), POLLIN, 0};
+        poll(&box, 1, -1);
+        return true;
+    }
+    return serve_messages_until_readable(ConnectionNumber(d));
+}
+
 // The box's answer: the index of the button chosen; the last button (OK, No) for Esc, the
 // close box and a box that could not be shown or was abandoned.
 int run_box(Display* d, const std::string& text, const std::string& caption, BoxKind kind) {
@@ -197,7 +209,7 @@ int run_box(Display* d, const std::string& text, const std::string& caption, Box
     while (answer < 0) {
         XFlush(d);
         if (XPending(d) == 0) {
-            if (!serve_messages_until_readable(ConnectionNumber(d))) {
+            if (!wait_for_box(d)) {
                 answer = last;
                 break;
             }
@@ -225,7 +237,8 @@ int run_box(Display* d, const std::string& text, const std::string& caption, Box
                 } else if (kind == BoxKind::QUESTION && (k == XK_n || k == XK_N)) {
                     answer = last;
                 } else if (k == XK_Tab || k == XK_ISO_Left_Tab || k == XK_Left || k == XK_Right) {
-                    const bool back = k == XK_Left || k == XK_ISO_Left_Tab || (e.xkey.state & ShiftMask);
+                    const bool back =
+                        k == XK_Left || k == XK_ISO_Left_Tab || (e.xkey.state & ShiftMask);
                     focus = (focus + (back ? last : 1)) % (last + 1);
                     repaint();
                 }

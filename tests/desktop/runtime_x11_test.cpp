@@ -404,13 +404,15 @@ TEST(RuntimeOnX11, TheQuestionAboutTheWrittenNameKeepsTheFileUnlessTheUserSaysYe
         SCOPED_TRACE(key);
         std::ofstream(notes) << "my notes";
         test_support::FakeZenity zenity(folder + "/notes", 0);
-        platform::post_message(platform::Message{window, platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0, -1});
+        platform::post_message(
+            platform::Message{window, platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0, -1});
         const Window box = wait_for_window(d.probe, "Save image as");
         ASSERT_NE(box, 0u);
         std::atomic<bool> answered{false};
         std::thread sender([&] {
-            platform::backend().send_message(window, platform::WM_NCHITTEST, 0,
-                                              platform::make_point_lparam(d.at.x + 10, d.at.y + 10));
+            platform::backend().send_message(
+                window, platform::WM_NCHITTEST, 0,
+                platform::make_point_lparam(d.at.x + 10, d.at.y + 10));
             answered = true;
         });
         EXPECT_TRUE(wait_until([&] { return answered.load(); })) << "the window is served";

@@ -259,12 +259,14 @@ TEST(X11QuestionBox, NoIsTheDefaultAndOnlyADeliberateYesSaysYes) {
                  {Way::KEY_Y, true},     {Way::CLICK_YES, true}, {Way::CLICK_NO, false},
                  {Way::TAB_THEN_ENTER, true}, {Way::CLOSE_BOX, false}};
     // Łódź in UTF-8: the title keeps it, the box's Latin-1 font shows what it has.
-    const std::string text = "/tmp/\xC5\x81\xC3\xB3\x64\xC5\xBA.BMP already exists.\nDo you want to replace it?";
+    const std::string text =
+        "/tmp/\xC5\x81\xC3\xB3\x64\xC5\xBA.BMP already exists.\nDo you want to replace it?";
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.way));
         std::atomic<int> answer{-1};
         testing::internal::CaptureStderr();
-        std::thread box([&] { answer = platform::X11_BACKEND.ask_yes_no(text, "Save image as") ? 1 : 0; });
+        std::thread box(
+            [&] { answer = platform::X11_BACKEND.ask_yes_no(text, "Save image as") ? 1 : 0; });
         const Window w = wait_for_window(probe, "Save image as");
         ASSERT_NE(w, 0u);
         const Geometry g = geometry_of(probe, w);

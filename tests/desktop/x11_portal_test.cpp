@@ -171,7 +171,8 @@ TEST_F(PortalTest, TheSaveDialogStartsInTheRequestsFolder) {
     X11_BACKEND.choose_file_to_save(request);
     const auto calls = portal->recorded();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].current_folder, "/home/student/Bilder/Łódź") << "the name's bytes as they are";
+    EXPECT_EQ(calls[0].current_folder, "/home/student/Bilder/Łódź")
+        << "the name's bytes as they are";
     EXPECT_TRUE(calls[0].option_keys.count("current_folder"));
 }
 

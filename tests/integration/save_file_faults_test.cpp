@@ -252,7 +252,8 @@ TEST_F(SaveFileFaults, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
         ASSERT_EQ(lchown((shared / "out.bmp").c_str(), c.link_owner, 0), 0);
 
         std::string reason;
-        const int32_t code = write_bmp_file_saying_why(&dib, (shared / "out.bmp").string(), &reason);
+        const int32_t code =
+            write_bmp_file_saying_why(&dib, (shared / "out.bmp").string(), &reason);
         EXPECT_TRUE(fs::is_symlink(shared / "out.bmp")) << "the link itself is never replaced";
         if (c.followed) {
             EXPECT_EQ(code, BMP_WRITTEN);

@@ -29,14 +29,16 @@ std::string read_all(const fs::path& p) {
 
 // In the child: the save as a plain user; exit 0 when the box and the file are as they must be.
 [[noreturn]] void save_as_plain_user(const fs::path& chosen, const std::string& expected_box) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
         _exit(97);
     open_lab_window();
     headless::script_file_dialogs({chosen.string()});
     headless::choose_system_command(handle(), CMD_SAVE_IMAGE);
     if (!settle()) _exit(96);
     const auto boxes = headless::message_boxes();
-    const bool shown = boxes.size() == 1 && boxes[0].caption == "Error" && boxes[0].text == expected_box;
+    const bool shown =
+        boxes.size() == 1 && boxes[0].caption == "Error" && boxes[0].text == expected_box;
     const bool kept = read_all(chosen) == "the old picture";
     close_window(WINDOW_ALL);
     _exit(shown && kept ? 0 : 1);
@@ -44,7 +46,8 @@ std::string read_all(const fs::path& p) {
 
 TEST(SaveRefused, AReadOnlyFileIsKeptAndTheBoxSaysPermissionDenied) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const fs::path dir = fs::temp_directory_path() / ("lumivar-save-refused-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("lumivar-save-refused-" + std::to_string(getpid()));
     fs::create_directories(dir);
     fs::permissions(dir, fs::perms::all);
     const fs::path file = dir / "ro.BMP";

@@ -37,12 +37,14 @@ struct Case {
     if (c.user_dirs) std::ofstream(config / "user-dirs.dirs") << c.user_dirs;
     if (c.pictures_exists) fs::create_directories(home / "Bilder");
     if (chdir(working.c_str()) != 0) _exit(96);
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
         _exit(97);
     const std::string answer = platform::folder_for_saving();
-    const std::string expected = std::string(c.expected) == "working"    ? working.string()
-                                 : std::string(c.expected) == "pictures" ? (home / "Bilder").string()
-                                                                         : home.string();
+    const std::string kind = c.expected;
+    const std::string expected = kind == "working"    ? working.string()
+                                 : kind == "pictures" ? (home / "Bilder").string()
+                                                      : home.string();
     std::fprintf(stderr, "answer: %s\n", answer.c_str());
     _exit(answer == expected ? 0 : 1);
 }
@@ -85,7 +87,8 @@ TEST_F(SaveFolder, TheWorkingFolderOnlyWhereTheUserCanWriteElseThePicturesOrTheH
         {"a pictures folder that is the home folder", false, "XDG_PICTURES_DIR=\"$HOME/\"\n", true,
          "home"},
     };
-    const std::string absolute = "XDG_PICTURES_DIR=\"" + (root_ / "home" / "Bilder").string() + "\"\n";
+    const std::string absolute =
+        "XDG_PICTURES_DIR=\"" + (root_ / "home" / "Bilder").string() + "\"\n";
     for (Case c : cases) {
         SCOPED_TRACE(c.what);
         if (std::string(c.what) == "an absolute pictures folder") c.user_dirs = absolute.c_str();

@@ -138,7 +138,8 @@ TEST_F(FileNames, TheSaveDialogStartsInAWorkingFolderTheUserCanWrite) {
 }
 
 TEST(BoxTexts, AFileNameInABoxKeepsItsLettersAndLatin1TextStaysLatin1) {
-    EXPECT_EQ(platform::win32::wide_of_box_text("Saved as " + LODZ + ".bmp"), L"Saved as " + WIDE_LODZ + L".bmp");
+    EXPECT_EQ(platform::win32::wide_of_box_text("Saved as " + LODZ + ".bmp"),
+              L"Saved as " + WIDE_LODZ + L".bmp");
     EXPECT_EQ(platform::win32::wide_of_box_text("caf\xE9"), L"caf\u00E9");
 }
 
