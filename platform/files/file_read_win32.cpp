@@ -11,10 +11,10 @@
 namespace platform {
 
 ReadResult read_regular_file(const std::string& path, FileContents& contents) {
-    const std::optional<std::wstring> wide = wide_of_utf8(path);
-    if (!wide || wide->empty()) return ReadResult::NOT_READ;
+    const std::wstring wide = wide_of_file_name(path);
+    if (wide.empty()) return ReadResult::NOT_READ;
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open at all.
-    HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return ReadResult::NOT_READ;
     ReadResult result = ReadResult::NOT_READ;
@@ -46,9 +46,9 @@ ReadResult read_regular_file(const std::string& path, FileContents& contents) {
 }
 
 PathKind path_kind(const std::string& path) {
-    const std::optional<std::wstring> wide = wide_of_utf8(path);
-    if (!wide || wide->empty()) return PathKind::NOTHING;
-    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    const std::wstring wide = wide_of_file_name(path);
+    if (wide.empty()) return PathKind::NOTHING;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::NOTHING;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::FOLDER : PathKind::OTHER;
 }

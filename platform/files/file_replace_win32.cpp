@@ -1,6 +1,6 @@
 // replace_file on Windows: a temporary file created beside the target (CREATE_NEW), written,
 // flushed with FlushFileBuffers, then moved over the target with MoveFileExW and write-through.
-// Names are UTF-8, converted to UTF-16 at the calls. Not done yet: following symbolic links and
+// Names are UTF-8 (or Latin-1, see wide_of_file_name), converted to UTF-16 at the calls. Not done yet: following symbolic links and
 // keeping the old file's security descriptor (a new file gets the folder's inherited
 // permissions).
 #include <windows.h>
@@ -48,9 +48,7 @@ ReplaceResult replace_file(const std::string& requested,
                            std::span<const std::span<const uint8_t>> pieces, std::string* reason) {
     constexpr ReplaceResult REFUSED = ReplaceResult::NOT_REPLACEABLE;
     if (requested.empty()) return failed(REFUSED, reason, windows_reason(ERROR_PATH_NOT_FOUND));
-    const std::optional<std::wstring> wide = wide_of_utf8(requested);
-    if (!wide) return failed(REFUSED, reason, windows_reason(ERROR_INVALID_NAME));
-    const std::wstring& path = *wide;
+    const std::wstring path = wide_of_file_name(requested);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) return failed(REFUSED, reason, "Is a folder");

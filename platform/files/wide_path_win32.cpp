@@ -16,6 +16,13 @@ std::optional<std::wstring> wide_of_utf8(const std::string& text) {
     return out;
 }
 
+std::wstring wide_of_file_name(const std::string& name) {
+    if (std::optional<std::wstring> wide = wide_of_utf8(name)) return *wide;
+    std::wstring latin1;
+    for (unsigned char c : name) latin1.push_back(static_cast<wchar_t>(c));
+    return latin1;
+}
+
 std::optional<std::string> utf8_of_wide(const std::wstring& text) {
     if (text.empty()) return std::string();
     const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),

@@ -47,7 +47,7 @@ std::optional<std::string> run_dialog(const FileDialogRequest& request, bool sav
     ofn.lpstrFile = name.data();
     ofn.nMaxFile = NAME_BUFFER_CHARS;
     ofn.Flags = OFN_NOCHANGEDIR | OFN_EXPLORER;
-    const std::wstring folder = wide_of_utf8(request.initial_folder).value_or(L"");
+    const std::wstring folder = wide_of_file_name(request.initial_folder);
     if (!folder.empty()) ofn.lpstrInitialDir = folder.c_str();
     if (save) {
         ofn.Flags |= OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;

@@ -96,7 +96,10 @@ TEST_F(FileNames, ANameOutsideLatin1IsWrittenReplacedAndReadUnderExactlyThatName
         EXPECT_NE(load_picture(folder_utf8_ + "\\" + name), nullptr) << "read back by its name";
         EXPECT_EQ(platform::path_kind(folder_utf8_ + "\\" + name), platform::PathKind::OTHER);
     }
-    EXPECT_EQ(names_in(folder_), (std::set<std::wstring>{WIDE_LODZ + L".bmp", WIDE_DASH + L".bmp"}))
+    // A program's own Latin-1 name, which is no UTF-8, keeps its letters too.
+    ASSERT_EQ(write_bmp_file(&dib, folder_utf8_ + "\\caf\xE9.bmp"), BMP_WRITTEN);
+    EXPECT_EQ(names_in(folder_), (std::set<std::wstring>{WIDE_LODZ + L".bmp", WIDE_DASH + L".bmp",
+                                                         L"caf\u00E9.bmp"}))
         << "no look-alike (Lodz.bmp, a-b.bmp) and no temporary file";
     EXPECT_EQ(size_of(folder_ + L"\\" + WIDE_LODZ + L".bmp"), PICTURE_BYTES);
     EXPECT_EQ(platform::path_kind(folder_utf8_ + "\\Lodz.bmp"), platform::PathKind::NOTHING);
