@@ -96,8 +96,10 @@ TEST_F(FileNames, ANameOutsideLatin1IsWrittenReplacedAndReadUnderExactlyThatName
         EXPECT_NE(load_picture(folder_utf8_ + "\\" + name), nullptr) << "read back by its name";
         EXPECT_EQ(platform::path_kind(folder_utf8_ + "\\" + name), platform::PathKind::OTHER);
     }
-    // A program's own Latin-1 name, which is no UTF-8, keeps its letters too.
-    ASSERT_EQ(write_bmp_file(&dib, folder_utf8_ + "\\caf\xE9.bmp"), BMP_WRITTEN);
+    // A program's own Latin-1 name, which is no UTF-8, keeps its letters too (a name as a whole
+    // is one or the other: here it is relative to the working folder).
+    ASSERT_TRUE(SetCurrentDirectoryW(folder_.c_str()));
+    ASSERT_EQ(write_bmp_file(&dib, "caf\xE9.bmp"), BMP_WRITTEN);
     EXPECT_EQ(names_in(folder_), (std::set<std::wstring>{WIDE_LODZ + L".bmp", WIDE_DASH + L".bmp",
                                                          L"caf\u00E9.bmp"}))
         << "no look-alike (Lodz.bmp, a-b.bmp) and no temporary file";
