@@ -68,6 +68,7 @@ struct FileDialogRequest {
     std::vector<std::string> patterns;  // e.g. "*.BMP"; matched without regard to case
     bool must_exist = false;            // open: only an existing file in an existing folder
     bool confirm_overwrite = false;     // save: the user confirms replacing a file
+    std::string initial_folder;         // where the dialog starts; empty: where it likes
 };
 
 // A sheet of paper and where the printable area begins on it, in millimetres. A zero size means
@@ -140,12 +141,17 @@ struct Backend {
 
     int32_t (*system_metric)(Metric metric);
 
+    // Texts of the boxes below are taken as UTF-8 where they are valid UTF-8 (a file name in
+    // them keeps its characters) and as the runtime's Latin-1 otherwise (platform/text/utf8.h).
+    //
     // A message box with the error icon and an OK button, owned by no window; returns when it
     // is dismissed.
     void (*show_error_box)(const std::string& text, const std::string& caption);
     // The text of the last failure of a platform operation on the calling thread.
     std::string (*last_error_text)();
 
+    // File names, here and wherever the runtime hands one to the platform, are UTF-8 on Windows
+    // and the system's own bytes elsewhere.
     std::optional<std::string> (*choose_file_to_open)(const FileDialogRequest& request);
     std::optional<std::string> (*choose_file_to_save)(const FileDialogRequest& request);
 

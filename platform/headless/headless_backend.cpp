@@ -7,8 +7,9 @@
 //
 // Implements: every entry of the table; the message loop and sent messages (window_core);
 // hit-testing of frame, caption and client area; invalidation and painting into the screen;
-// message boxes (recorded, held open on request), file and print dialogs and print jobs
-// (scripted, recorded); dropped files (posted by tests, taken or refused as the window says).
+// message boxes (recorded, held open on request), Yes/No questions, file and print dialogs and
+// print jobs (scripted, recorded); dropped files (posted by tests, taken or refused as the window
+// says).
 // Does not yet: the default procedure ignores minimise (SC_MINIMIZE), the system-menu command
 // (SC_KEYMENU) and the keys that open the menu (Alt+Space, F10): a test chooses a menu entry
 // with choose_system_command instead. Nothing is shown on a screen, no key is translated from
@@ -74,6 +75,8 @@ struct HeadlessState {
     std::vector<headless::RecordedBox> boxes;
     bool hold_boxes = false;  // a box stays open, as a real one does, until dismiss_message_boxes
     uint64_t boxes_dismissed = 0;
+    std::deque<bool> question_answers;
+    std::vector<headless::RecordedBox> questions;
     std::deque<std::optional<std::string>> dialog_answers;
     std::vector<headless::RecordedDialog> dialogs;
     std::optional<PrinterSettings> default_printer;
@@ -274,6 +277,17 @@ void headless_show_error_box(const std::string& text, const std::string& caption
     });
 }
 
+bool headless_ask_yes_no(const std::string& text, const std::string& caption) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::lock_guard guard(state().mutex);
+    state().questions.push_back({text, caption});
+    state().progressed.notify_all();
+    if (state().question_answers.empty()) return false;
+    const bool yes = state().question_answers.front();
+    state().question_answers.pop_front();
+    return yes;
+}
+
 std::optional<std::string> answer_dialog(const FileDialogRequest& request, bool save) {
     std::lock_guard guard(state().mutex);
     state().dialogs.push_back({save, request});
@@ -345,6 +359,7 @@ const Backend HEADLESS_BACKEND{
     .default_printer = headless_default_printer,
     .choose_printer = headless_choose_printer,
     .print_page = headless_print_page,
+    .ask_yes_no = headless_ask_yes_no,
     .accept_drops = headless_accept_drops,
 };
 
@@ -467,6 +482,19 @@ bool wait_for_message_boxes(size_t count, uint32_t timeout_ms) {
     std::unique_lock guard(state().mutex);
     return state().progressed.wait_for(guard, std::chrono::milliseconds(timeout_ms),
                                        [&] { return state().boxes.size() >= count; });
+}
+
+void script_questions(std::vector<bool> answers) {
+    std::lock_guard guard(state().mutex);
+    state().question_answers.assign(answers.begin(), answers.end());
+}
+std::vector<RecordedBox> questions_asked() {
+    std::lock_guard guard(state().mutex);
+    return state().questions;
+}
+void clear_questions() {
+    std::lock_guard guard(state().mutex);
+    state().questions.clear();
 }
 
 void script_file_dialogs(std::vector<std::optional<std::string>> answers) {

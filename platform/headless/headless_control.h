@@ -1,6 +1,6 @@
 // What tests do to the headless backend: read a window's screen, inject input, dropped files
-// and system-menu choices, script the file dialogs, ask for failures, read the message boxes
-// shown, and wait until a window's thread has handled everything queued.
+// and system-menu choices, script the file dialogs and the questions, ask for failures, read the
+// message boxes shown, and wait until a window's thread has handled everything queued.
 //
 // Threads: any thread may call these; one mutex of the headless backend guards its state.
 #pragma once
@@ -69,6 +69,12 @@ void hold_message_boxes(bool hold);
 void dismiss_message_boxes();
 // Waits until at least count boxes have been shown since the last clear; false on timeout.
 bool wait_for_message_boxes(size_t count, uint32_t timeout_ms = 5000);
+
+// Answers for the next Yes/No questions (ask_yes_no), in order, true for Yes; with no answer
+// left a question is answered No. Every question asked is recorded, as the message boxes are.
+void script_questions(std::vector<bool> answers);
+std::vector<RecordedBox> questions_asked();
+void clear_questions();
 
 // Answers for the next file dialogs, in order; nullopt is a cancel. With no answer left a
 // dialog is cancelled.

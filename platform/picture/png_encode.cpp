@@ -1,10 +1,11 @@
 // libpng reports errors by longjmp: the only setjmp is in encode, and what must outlive a jump
-// (the file, the row buffer) is owned outside it, so no C++ object is skipped over.
+// (the output, the row buffer) is owned outside it, so no C++ object is skipped over. The
+// output grows in append_bytes, which reports a failed allocation to libpng as an error.
 #include "platform/picture/png_encode.h"
 
 #include <png.h>
 
-#include <cstdio>
+#include <new>
 #include <vector>
 
 namespace platform {
@@ -13,7 +14,19 @@ namespace {
 [[noreturn]] void fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignore_warning(png_structp, png_const_charp) {}
 
-bool encode(std::FILE* file, const ArgbImage& image, std::vector<png_byte>& line) {
+void append_bytes(png_structp png, png_bytep data, size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bool grown = true;
+    try {
+        out->insert(out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    if (!grown) png_error(png, "out of memory");
+}
+void flush_nothing(png_structp) {}
+
+bool encode(std::vector<uint8_t>& out, const ArgbImage& image, std::vector<png_byte>& line) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore_warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -25,7 +38,7 @@ bool encode(std::FILE* file, const ArgbImage& image, std::vector<png_byte>& line
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, append_bytes, flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -48,18 +61,14 @@ bool encode(std::FILE* file, const ArgbImage& image, std::vector<png_byte>& line
 
 }  // namespace
 
-bool write_png_file(const std::string& file_name, const ArgbImage& image) {
+std::optional<std::vector<uint8_t>> encode_png(const ArgbImage& image) {
     if (image.width <= 0 || image.height <= 0 || image.width > 65535 || image.height > 65535 ||
         image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
-        return false;
-    std::FILE* file = std::fopen(file_name.c_str(), "wb");
-    if (!file) return false;
+        return std::nullopt;
+    std::vector<uint8_t> out;
     std::vector<png_byte> line(static_cast<size_t>(image.width) * 4);
-    const bool encoded = encode(file, image, line);
-    const bool closed = std::fclose(file) == 0;
-    if (encoded && closed) return true;
-    std::remove(file_name.c_str());
-    return false;
+    if (!encode(out, image, line)) return std::nullopt;
+    return out;
 }
 
 }  // namespace platform

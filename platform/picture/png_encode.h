@@ -1,14 +1,16 @@
-// Writing a picture with transparency as an 8-bit RGBA PNG file, through libpng.
-// Threads: any thread; the file is the caller's.
+// A picture with transparency as the bytes of an 8-bit RGBA PNG file, through libpng. Writing
+// them is the caller's (platform/files/file_replace.h, so that a failure keeps the old file).
+// Threads: any thread; nothing is shared.
 #pragma once
-#include <string>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/memory/argb_image.h"
 
 namespace platform {
 
-// False when the image is empty or malformed or the file cannot be written whole; a file left
-// half written is removed.
-bool write_png_file(const std::string& file_name, const ArgbImage& image);
+// nullopt when the image is empty or malformed, or the encoder fails.
+std::optional<std::vector<uint8_t>> encode_png(const ArgbImage& image);
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // The Win32 backend's table. Windows, the loop, painting, the system menu, metrics, the message
-// box, the file dialogs and printing are the system's own; every pixel shown or printed comes
-// from our surfaces. The pieces live in the other win32_*.cpp files.
+// and question boxes, the file dialogs and printing are the system's own; every pixel shown or
+// printed comes from our surfaces. The pieces live in the other win32_*.cpp files.
 //
 // Threads: see each file.
 #include "platform/win32/win32_internal.h"
@@ -35,6 +35,7 @@ const Backend WIN32_BACKEND{
     .default_printer = win32::win32_default_printer,
     .choose_printer = win32::win32_choose_printer,
     .print_page = win32::win32_print_page,
+    .ask_yes_no = win32::win32_ask_yes_no,
     .accept_drops = win32::win32_accept_drops,
 };
 

@@ -1,17 +1,19 @@
 // The common file dialogs: GetOpenFileNameW and GetSaveFileNameW with the request's one filter
 // (its patterns joined with ';', which the system matches without regard to case), owned by no
-// window, with no title, initial folder or default extension of their own: the runtime applies
-// its own extension rule. OFN_NOCHANGEDIR always: without it the working folder would follow
-// the chosen file, and the program reads its pictures from the working folder.
+// window, starting in the request's folder, with no title or default extension of their own:
+// the runtime applies its own extension rule. OFN_NOCHANGEDIR always: without it the working
+// folder would follow the chosen file, and the program reads its pictures from the working
+// folder.
 //
-// A chosen path with a character that Latin-1 has no byte for cannot be handed to the runtime
-// and counts as a cancel.
+// The chosen path goes to the runtime in UTF-8, every character kept (file names are converted
+// back to UTF-16 only at the file calls); the filter's texts are the runtime's Latin-1.
 //
 // Threads: any thread, in practice the window thread running a command; the dialog's modal loop
 // keeps the thread's windows painting and answering sent messages.
 #include <vector>
 
 #include "platform/files/last_error.h"
+#include "platform/files/wide_path_win32.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform::win32 {
@@ -45,6 +47,8 @@ std::optional<std::string> run_dialog(const FileDialogRequest& request, bool sav
     ofn.lpstrFile = name.data();
     ofn.nMaxFile = NAME_BUFFER_CHARS;
     ofn.Flags = OFN_NOCHANGEDIR | OFN_EXPLORER;
+    const std::wstring folder = wide_of_file_name(request.initial_folder);
+    if (!folder.empty()) ofn.lpstrInitialDir = folder.c_str();
     if (save) {
         ofn.Flags |= OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
         if (request.confirm_overwrite) ofn.Flags |= OFN_OVERWRITEPROMPT;
@@ -58,7 +62,9 @@ std::optional<std::string> run_dialog(const FileDialogRequest& request, bool sav
         return std::nullopt;
     }
     name.back() = L'\0';
-    return latin1_of_wide(std::wstring(name.data()));
+    std::optional<std::string> path = utf8_of_wide(std::wstring(name.data()));
+    if (!path) set_last_error("The chosen file name is not valid UTF-16.");
+    return path;
 }
 
 }  // namespace

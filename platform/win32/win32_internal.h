@@ -72,6 +72,9 @@ BITMAPINFO top_down_header(const Surface& surface);
 // win32_system.cpp
 int32_t win32_system_metric(Metric metric);
 void win32_show_error_box(const std::string& text, const std::string& caption);
+bool win32_ask_yes_no(const std::string& text, const std::string& caption);
+// A box's text in UTF-16: UTF-8 where it is valid UTF-8, Latin-1 otherwise (platform/text/utf8.h).
+std::wstring wide_of_box_text(const std::string& text);
 std::string win32_last_error_text();
 
 // win32_dialogs.cpp

@@ -5,7 +5,8 @@
 // Implements: every entry of the table. Windows with our own frame and caption or none
 // (x11_window), keys as Latin-1 bytes and virtual keys, buttons, wheels and double clicks
 // (x11_events, x11_keymap), painting through MIT-SHM or XPutImage (x11_paint), the system menu
-// with Alt+Space and F10 (x11_system_menu), the message box (x11_message_box), file dialogs
+// with Alt+Space and F10 (x11_system_menu), the message and question boxes (x11_message_box),
+// file dialogs
 // through the desktop portal or zenity (x11_dialogs, x11_portal), printing through CUPS
 // (x11_print), dropped files through XDND (x11_drop). X errors of the calls that can fail are
 // trapped and reported (trap_errors).
@@ -153,6 +154,7 @@ const Backend X11_BACKEND{
     .default_printer = x11::x11_default_printer,
     .choose_printer = x11::x11_choose_printer,
     .print_page = x11::x11_print_page,
+    .ask_yes_no = x11::ask_in_message_box,
     .accept_drops = x11::x11_accept_drops,
 };
 

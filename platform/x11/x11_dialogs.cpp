@@ -1,8 +1,9 @@
 // File dialogs on the Linux desktop: the desktop portal's file chooser where it runs
 // (x11_portal.cpp), zenity otherwise, started directly with an argument vector (never through a
 // shell, so no file name or filter text is ever interpreted); the chosen path is zenity's
-// standard output. Cancel, failure and a missing zenity all answer nullopt. zenity also serves
-// when the portal call fails before the portal showed anything.
+// standard output. Both start in the request's folder where it gives one. Cancel, failure and
+// a missing zenity all answer nullopt. zenity also serves when the portal call fails before the
+// portal showed anything.
 //
 // Threads: any thread; nothing is shared.
 #include <unistd.h>
@@ -35,6 +36,12 @@ std::string filter_argument(const FileDialogRequest& request) {
 
 std::vector<std::string> base_arguments(const FileDialogRequest& request) {
     std::vector<std::string> args{"zenity", "--file-selection"};
+    // A name ending in '/' opens the dialog in that folder with the name field empty.
+    if (!request.initial_folder.empty()) {
+        std::string folder = request.initial_folder;
+        if (folder.back() != '/') folder += '/';
+        args.push_back("--filename=" + folder);
+    }
     if (!request.patterns.empty()) {
         args.push_back(filter_argument(request));
         args.push_back("--file-filter=All files | *");

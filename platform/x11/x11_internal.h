@@ -200,5 +200,7 @@ std::optional<std::string> x11_choose_file_to_save(const FileDialogRequest& requ
 
 // x11_message_box.cpp
 void show_message_box(const std::string& text, const std::string& caption);
+// The question box with Yes and No; true for Yes.
+bool ask_in_message_box(const std::string& text, const std::string& caption);
 
 }  // namespace platform::x11

@@ -1,4 +1,4 @@
-// The error icon, outlines and text placement of our own X11 windows.
+// The error and question icons, outlines and text placement of our own X11 windows.
 // Threads: any thread; only the caller's surface is touched.
 #include "platform/x11/x11_look.h"
 
@@ -58,6 +58,29 @@ void draw_error_icon(Surface& s, Point top_left, int32_t size) {
             pixel = color;
         }
     }
+}
+
+void draw_question_icon(Surface& s, Point top_left, int32_t size) {
+    const double r = size / 2.0;
+    constexpr int SAMPLES = 4;
+    for (int32_t y = 0; y < size; ++y) {
+        const int32_t sy = top_left.y + y;
+        if (sy < 0 || sy >= s.height) continue;
+        for (int32_t x = 0; x < size; ++x) {
+            const int32_t sx = top_left.x + x;
+            if (sx < 0 || sx >= s.width) continue;
+            int disc = 0;
+            for (int j = 0; j < SAMPLES; ++j)
+                for (int i = 0; i < SAMPLES; ++i)
+                    if (std::hypot(x + (i + 0.5) / SAMPLES - r, y + (j + 0.5) / SAMPLES - r) <= r)
+                        ++disc;
+            uint32_t& pixel = row(s, sy)[sx];
+            pixel = blend(pixel, pixel_of(ICON_BLUE), disc / double(SAMPLES * SAMPLES));
+        }
+    }
+    const TextExtent mark = measure_text("?");
+    draw_text_in(s, {top_left.x + (size - mark.width) / 2, top_left.y + (size - mark.height) / 2},
+                 "?", 0x00FFFFFF, ICON_BLUE);
 }
 
 void draw_outline(Surface& s, const Rect& r, uint32_t device_color) {

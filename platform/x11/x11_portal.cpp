@@ -97,6 +97,10 @@ GVariant* chooser_options(const FileDialogRequest& request, const std::string& t
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&options, "{sv}", "modal", g_variant_new_boolean(FALSE));
+    // A file name's bytes as they are, with the final NUL the portal expects.
+    if (!request.initial_folder.empty())
+        g_variant_builder_add(&options, "{sv}", "current_folder",
+                              g_variant_new_bytestring(request.initial_folder.c_str()));
     // The portal matches globs with case, the request means them without.
     const std::vector<std::string> patterns = patterns_in_both_cases(request.patterns);
     if (!patterns.empty()) {

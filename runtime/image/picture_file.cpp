@@ -2,23 +2,17 @@
 #include "runtime/image/picture_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <lumivar/lumivar.h>
 #include <memory>
-#include <new>
 
+#include "platform/files/file_read.h"
 #include "runtime/window/page_access.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_registry.h"
 
 namespace lumivar {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 std::optional<std::string> ask_for_picture() {
     platform::FileDialogRequest request;
@@ -39,25 +33,15 @@ int32_t side_length(int32_t from, int32_t to) {
 
 platform::PicturePtr load_picture(const std::string& file_name, const platform::CancelFlag* cancel,
                                   platform::Size target) {
-    // A folder opens too on some systems, with a size that means nothing.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file_name, error)) return nullptr;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_name.c_str(), "rb"));
-    if (!file) return nullptr;
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
-    const long end = std::ftell(file.get());
-    if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return nullptr;
-    const auto size = static_cast<uint64_t>(end);
-    if (size > SIZE_MAX) return nullptr;
-    std::unique_ptr<uint8_t[]> contents(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-    if (!contents) {
-        file.reset();
-        report_error(OUT_OF_MEMORY_MESSAGE);
-        return nullptr;
+    platform::FileContents contents;
+    switch (platform::read_regular_file(file_name, contents)) {
+        case platform::ReadResult::READ: break;
+        case platform::ReadResult::NOT_READ: return nullptr;
+        case platform::ReadResult::OUT_OF_MEMORY:
+            report_error(OUT_OF_MEMORY_MESSAGE);
+            return nullptr;
     }
-    if (std::fread(contents.get(), 1, size, file.get()) != size) return nullptr;
-    file.reset();
-    return platform::decode_picture(contents.get(), size, cancel, target);
+    return platform::decode_picture(contents.bytes.get(), contents.size, cancel, target);
 }
 
 namespace {

@@ -14,7 +14,8 @@ namespace lumivar {
 inline constexpr const char* OUT_OF_MEMORY_MESSAGE = "Insufficient memory to read image";
 
 // The picture in a file, read whole into memory and decoded by its content; null when there is
-// none. Only a file too large to hold in memory is reported, with OUT_OF_MEMORY_MESSAGE. A
+// none. Only a regular file is read, opened so that nothing else under its name (a FIFO, a
+// device) can make the caller wait (platform/files/file_read.h). Only a file too large to hold in memory is reported, with OUT_OF_MEMORY_MESSAGE. A
 // decode that sees `cancel` set gives up and the result is null. `target`, when given, is the
 // size the whole picture is drawn into (platform::decode_picture).
 platform::PicturePtr load_picture(const std::string& file_name,

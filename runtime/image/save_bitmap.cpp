@@ -4,7 +4,9 @@
 #include <cstring>
 #include <span>
 
+#include "platform/files/file_read.h"
 #include "platform/files/file_replace.h"
+#include "platform/files/save_folder.h"
 #include "runtime/window/window_registry.h"
 
 namespace lumivar {
@@ -87,6 +89,11 @@ std::optional<PackedDib> bitmap_to_dib(const platform::Surface* surface) {
 }
 
 int32_t write_bmp_file(const PackedDib* dib, const std::string& file_name) {
+    return write_bmp_file_saying_why(dib, file_name, nullptr);
+}
+
+int32_t write_bmp_file_saying_why(const PackedDib* dib, const std::string& file_name,
+                                  std::string* reason) {
     if (!dib) return BMP_NO_BLOCK;
     if (dib->size() < DIB_HEADER_BYTES || get32(dib->data()) != DIB_HEADER_BYTES)
         return BMP_BAD_HEADER;
@@ -105,29 +112,72 @@ int32_t write_bmp_file(const PackedDib* dib, const std::string& file_name) {
     // midway (a full disk, a size limit) leaves it as it was.
     const std::span<const uint8_t> pieces[] = {{file_header, FILE_HEADER_BYTES},
                                                {block.data(), body}};
-    return platform::replace_file(file_name, pieces) == platform::ReplaceResult::REPLACED
+    return platform::replace_file(file_name, pieces, reason) == platform::ReplaceResult::REPLACED
                ? BMP_WRITTEN
                : BMP_CANNOT_CREATE;
 }
 
+std::string save_failed_message(const std::string& file_name, const std::string& reason) {
+    return "The picture could not be saved as " + file_name + ": " + reason + ".";
+}
+
+std::string replace_question(const std::string& file_name) {
+    return file_name + " already exists.\nDo you want to replace it?";
+}
+
+namespace {
+
+// The dialog asked about the name the user typed; where the extension rule makes it another
+// name that is taken, the user is asked again, about that one. A folder of that name is not
+// asked about: the save then fails and says so.
+bool may_write(const std::string& chosen, const std::string& file_name) {
+    if (file_name == chosen || platform::path_kind(file_name) != platform::PathKind::OTHER)
+        return true;
+    const platform::Backend& b = platform::backend();
+    return b.ask_yes_no && b.ask_yes_no(replace_question(file_name), SAVE_CAPTION);
+}
+
+// The picture of the window, written; on a failure reason says why.
+int32_t write_window(platform::WindowHandle window, const std::string& file_name,
+                     std::string& reason) {
+    WindowRecord* record = window_record_of(window);
+    if (!record) {
+        reason = "The window is closed";
+        return BMP_NO_BLOCK;
+    }
+    if (!platform::lock_within(record->lock, LOCK_TIMEOUT_MS)) {
+        reason = "The window stayed busy for too long";
+        return BMP_NO_BLOCK;
+    }
+    const platform::Surface copy = copy_visual_page(*record);
+    const std::optional<PackedDib> dib = bitmap_to_dib(&copy);
+    const int32_t written = write_bmp_file_saying_why(dib ? &*dib : nullptr, file_name, &reason);
+    platform::unlock(record->lock);
+    if (written != BMP_WRITTEN && reason.empty()) reason = "The picture could not be converted";
+    return written;
+}
+
+}  // namespace
+
 void save_window_as_bitmap(platform::WindowHandle window) {
+    const platform::Backend& b = platform::backend();
     platform::FileDialogRequest request;
     request.filter_description = "Bitmap files (*.bmp)";
     request.patterns = {"*.BMP"};
     request.confirm_overwrite = true;
-    const std::optional<std::string> chosen = platform::backend().choose_file_to_save(request);
+    request.initial_folder = platform::folder_for_saving();
+    const std::optional<std::string> chosen = b.choose_file_to_save(request);
     if (!chosen || chosen->empty()) return;
     const std::string file_name = bitmap_file_name(*chosen);
+    if (!may_write(*chosen, file_name)) return;
 
-    WindowRecord* record = window_record_of(window);
-    if (!record) return;
-    if (!platform::lock_within(record->lock, LOCK_TIMEOUT_MS)) return;
-    const platform::Surface copy = copy_visual_page(*record);
-    const std::optional<PackedDib> dib = bitmap_to_dib(&copy);
-    const auto written = write_bmp_file(dib ? &*dib : nullptr, file_name);
-    platform::unlock(record->lock);
-    const platform::Backend& b = platform::backend();
-    if (written == BMP_WRITTEN && b.offer_saved_file) b.offer_saved_file(file_name);
+    std::string reason;
+    if (write_window(window, file_name, reason) != BMP_WRITTEN) {
+        // After the lock is given back: the box waits for the user.
+        b.show_error_box(save_failed_message(file_name, reason), "Error");
+        return;
+    }
+    if (b.offer_saved_file) b.offer_saved_file(file_name);
 }
 
 }  // namespace lumivar

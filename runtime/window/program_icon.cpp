@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "platform/files/file_replace.h"
 #include "platform/picture/png_encode.h"
 
 namespace lumivar {
@@ -39,7 +40,12 @@ std::vector<platform::ArgbImage> program_icon() {
 
 bool save_icon_picture_as_png(const IconPicture& picture, const char* file_name) {
     const platform::ArgbImage image = copy_of(picture);
-    return file_name && !image.pixels.empty() && platform::write_png_file(file_name, image);
+    if (!file_name || image.pixels.empty()) return false;
+    const std::optional<std::vector<uint8_t>> png = platform::encode_png(image);
+    if (!png) return false;
+    // As a BMP is saved: an old file is replaced only by a whole new one.
+    const std::span<const uint8_t> pieces[] = {*png};
+    return platform::replace_file(file_name, pieces) == platform::ReplaceResult::REPLACED;
 }
 
 }  // namespace lumivar

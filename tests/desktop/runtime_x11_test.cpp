@@ -22,6 +22,7 @@
 #include "runtime/window/page_access.h"
 #include "platform/x11/x11_diagnostics.h"
 #include "runtime/window/window_registry.h"
+#include "support/fake_zenity.h"
 #include "support/picture_fixtures.h"
 #include "support/x11_probe.h"
 #include "support/xvfb_server.h"
@@ -388,6 +389,67 @@ TEST(RuntimeOnX11, SaveImageFromTheSystemMenuWritesTheWindowAsABmpFile) {
     EXPECT_TRUE(written) << saved;
     std::remove(saved.c_str());
     rmdir(folder.c_str());
+}
+
+// The typed name "notes" becomes notes.BMP, which exists: the question box asks about that file
+// on the window thread, which keeps answering meanwhile, and only Y replaces it.
+TEST(RuntimeOnX11, TheQuestionAboutTheWrittenNameKeepsTheFileUnlessTheUserSaysYes) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    char pattern[] = "/tmp/lumivar-replace-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string notes = folder + "/notes.BMP";
+    const platform::WindowHandle window = current_window_record().window_handle;
+    for (const unsigned long key : {XK_Return, XK_n, XK_y}) {
+        SCOPED_TRACE(key);
+        std::ofstream(notes) << "my notes";
+        test_support::FakeZenity zenity(folder + "/notes", 0);
+        platform::post_message(
+            platform::Message{window, platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0, -1});
+        const Window box = wait_for_window(d.probe, "Save image as");
+        ASSERT_NE(box, 0u);
+        std::atomic<bool> answered{false};
+        std::thread sender([&] {
+            platform::backend().send_message(
+                window, platform::WM_NCHITTEST, 0,
+                platform::make_point_lparam(d.at.x + 10, d.at.y + 10));
+            answered = true;
+        });
+        EXPECT_TRUE(wait_until([&] { return answered.load(); })) << "the window is served";
+        focus(d.probe, box);
+        press_key(d.probe, key);
+        sender.join();
+        EXPECT_TRUE(wait_until([&] { return find_window(d.probe, "Save image as") == 0; }));
+        const bool replaced = wait_until(
+            [&] {
+                struct stat info {};
+                return stat(notes.c_str(), &info) == 0 && info.st_size == 2197050;
+            },
+            std::chrono::milliseconds(key == XK_y ? 5000 : 500));
+        EXPECT_EQ(replaced, key == XK_y);
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+TEST(RuntimeOnX11, AFailedSaveShowsTheErrorBoxWithTheFileAndTheReason) {
+    Desktop d;
+    ASSERT_NE(d.window, 0u);
+    char pattern[] = "/tmp/lumivar-refused-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string target = folder + "/shot.BMP";
+    mkdir(target.c_str(), 0755);  // a folder where the file would go
+    test_support::FakeZenity zenity(target, 0);
+    testing::internal::CaptureStderr();
+    platform::post_message(platform::Message{current_window_record().window_handle,
+                                             platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0, -1});
+    const Window box = wait_for_window(d.probe, "Error");
+    ASSERT_NE(box, 0u) << "no error box";
+    focus(d.probe, box);
+    press_key(d.probe, XK_Return);
+    EXPECT_TRUE(wait_until([&] { return find_window(d.probe, "Error") == 0; }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: The picture could not be saved as " + target + ": Is a directory.\n");
+    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 class Endings : public ::testing::Test {

@@ -56,6 +56,21 @@ TEST(X11Dialogs, SaveDialogGetsItsArgumentsVerbatimAndAnswersThePath) {
     EXPECT_TRUE(has("--file-filter=Bitmap files (*.bmp); $(touch /tmp/x) `id` | *.bmp *.BMP *.dib *.DIB"));
 }
 
+TEST(X11Dialogs, TheSaveDialogStartsInTheRequestsFolderWithAnEmptyName) {
+    for (const std::string folder : {"/home/student/Pictures", "/srv/pictures/"}) {
+        FakeZenity zenity("/x.bmp", 0);
+        FileDialogRequest r = bitmap_request();
+        r.initial_folder = folder;
+        X11_BACKEND.choose_file_to_save(r);
+        const auto args = zenity.arguments();
+        const std::string expected = "--filename=" + (folder.back() == '/' ? folder : folder + "/");
+        EXPECT_NE(std::find(args.begin(), args.end(), expected), args.end()) << folder;
+    }
+    FakeZenity zenity("/x.bmp", 0);
+    X11_BACKEND.choose_file_to_save(bitmap_request());
+    for (const std::string& a : zenity.arguments()) EXPECT_NE(a.rfind("--filename", 0), 0u) << a;
+}
+
 TEST(X11Dialogs, OpenDialogHasNoSaveArgumentsAndHonoursMustExist) {
     FileDialogRequest r = bitmap_request();
     r.confirm_overwrite = false;

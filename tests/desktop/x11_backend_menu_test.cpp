@@ -1,6 +1,6 @@
 // The X11 system menu (Alt+Space, F10; keyboard and mouse; the appended entries and the
-// commands they deliver) and the error message box (shown, written to stderr, dismissed by
-// Enter, Esc and a click on OK).
+// commands they deliver), the error message box (shown, written to stderr, dismissed by
+// Enter, Esc and a click on OK) and the question box (Yes and No, No the default).
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib defines macros (None, Bool) that its headers also use as names.
 #include <X11/keysym.h>
@@ -230,6 +230,75 @@ TEST(X11MessageBox, ShowsAndIsDismissedByEnterEscapeAndAClick) {
         box.join();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Something went wrong.\n");
         EXPECT_TRUE(wait_until([&] { return find_window(probe, "Error") == 0; }));
+    }
+    close_probe(probe);
+}
+
+// The window manager's close request, as the close box sends it.
+void send_close_request(Probe& probe, Window window) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(probe.display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(probe.display, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(probe.display, window, False, NoEventMask, &e);
+    XFlush(probe.display);
+}
+
+TEST(X11QuestionBox, NoIsTheDefaultAndOnlyADeliberateYesSaysYes) {
+    ASSERT_NE(shared_xvfb(), nullptr);
+    Probe probe;
+    ASSERT_TRUE(open_probe(probe));
+    enum class Way { ENTER, ESCAPE, KEY_N, KEY_Y, CLICK_YES, CLICK_NO, TAB_THEN_ENTER, CLOSE_BOX };
+    const struct {
+        Way way;
+        bool yes;
+    } cases[] = {{Way::ENTER, false},    {Way::ESCAPE, false},   {Way::KEY_N, false},
+                 {Way::KEY_Y, true},     {Way::CLICK_YES, true}, {Way::CLICK_NO, false},
+                 {Way::TAB_THEN_ENTER, true}, {Way::CLOSE_BOX, false}};
+    // Łódź in UTF-8: the title keeps it, the box's Latin-1 font shows what it has.
+    const std::string text =
+        "/tmp/\xC5\x81\xC3\xB3\x64\xC5\xBA.BMP already exists.\nDo you want to replace it?";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.way));
+        std::atomic<int> answer{-1};
+        testing::internal::CaptureStderr();
+        std::thread box(
+            [&] { answer = platform::X11_BACKEND.ask_yes_no(text, "Save image as") ? 1 : 0; });
+        const Window w = wait_for_window(probe, "Save image as");
+        ASSERT_NE(w, 0u);
+        const Geometry g = geometry_of(probe, w);
+        // The icon: blue at its rim, no red of the error icon.
+        EXPECT_TRUE(wait_until([&] {
+            const auto blue = read_pixels(probe, w, 14 + 16 - 12, 14 + 16, 1, 1);
+            return !blue.empty() && (blue[0] & 0xFF) > 0x90 && (blue[0] >> 16) < 0x40;
+        }));
+        EXPECT_EQ(answer.load(), -1) << "the box waits for the user";
+        focus(probe, w);
+        const int yes_x = g.x + (g.width - 170) / 2 + 40;
+        const int no_x = yes_x + 90;
+        const int buttons_y = g.y + g.height - 14 - 13;
+        switch (c.way) {
+            case Way::ENTER: press_key(probe, XK_Return); break;
+            case Way::ESCAPE: press_key(probe, XK_Escape); break;
+            case Way::KEY_N: press_key(probe, XK_n); break;
+            case Way::KEY_Y: press_key(probe, XK_y); break;
+            case Way::CLICK_YES: click(probe, yes_x, buttons_y); break;
+            case Way::CLICK_NO: click(probe, no_x, buttons_y); break;
+            case Way::TAB_THEN_ENTER:
+                press_key(probe, XK_Tab);
+                press_key(probe, XK_Return);
+                break;
+            case Way::CLOSE_BOX: send_close_request(probe, w); break;
+        }
+        EXPECT_TRUE(wait_until([&] { return answer.load() >= 0; }));
+        if (answer.load() < 0) press_key(probe, XK_Escape);
+        box.join();
+        EXPECT_EQ(answer.load(), c.yes ? 1 : 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Save image as: " + text + "\n");
+        EXPECT_TRUE(wait_until([&] { return find_window(probe, "Save image as") == 0; }));
     }
     close_probe(probe);
 }

@@ -164,6 +164,18 @@ TEST_F(PortalTest, RequestCarriesTitleTokenAndOneFilterInBothCases) {
     EXPECT_FALSE(zenity.ran());
 }
 
+TEST_F(PortalTest, TheSaveDialogStartsInTheRequestsFolder) {
+    portal->script(Reply::CANCEL);
+    FileDialogRequest request = bitmap_request();
+    request.initial_folder = "/home/student/Bilder/Łódź";
+    X11_BACKEND.choose_file_to_save(request);
+    const auto calls = portal->recorded();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].current_folder, "/home/student/Bilder/Łódź")
+        << "the name's bytes as they are";
+    EXPECT_TRUE(calls[0].option_keys.count("current_folder"));
+}
+
 TEST_F(PortalTest, NoFilterOptionsWithoutPatterns) {
     portal->script(Reply::CANCEL);
     FileDialogRequest request;

@@ -188,6 +188,11 @@ void FakePortal::on_method(GDBusConnection* bus, const gchar* sender, const gcha
     if (g_variant_lookup(options, "modal", "b", &modal)) call.modal = modal;
     call.filters = text_of(options, "filters");
     call.current_filter = text_of(options, "current_filter");
+    if (GVariant* folder =
+            g_variant_lookup_value(options, "current_folder", G_VARIANT_TYPE_BYTESTRING)) {
+        call.current_folder = g_variant_get_bytestring(folder);
+        g_variant_unref(folder);
+    }
     g_variant_unref(options);
 
     Reply reply;

@@ -38,6 +38,7 @@ struct Call {
     std::set<std::string> option_keys;
     std::string filters;         // as GVariant text
     std::string current_filter;  // as GVariant text
+    std::string current_folder;  // the bytes of the option, its final NUL left out
     bool modal = true;
     std::string sender;
     bool window_painted = false;  // repaint: what while_open answered

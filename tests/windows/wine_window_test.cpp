@@ -409,6 +409,49 @@ TEST_F(WineLab, SaveImageAsFromTheSystemMenuWritesTheWindowThroughTheSaveDialog)
     EXPECT_TRUE(is_running(process));
 }
 
+// Started in a folder whose name has letters outside Latin-1 (as C:\Users\Łódź): the save
+// dialog starts there, the typed name "notes" becomes notes.BMP, which exists, and the program
+// asks about that file: No (the default, Return) keeps it, Y replaces it. The folder's name
+// reaches the file calls whole, not as a look-alike such as Lódz.
+TEST_F(WineLab, TheWrittenNameIsAskedAboutAndAFolderNamedOutsideLatin1IsSavedInto) {
+    lab_test::kill_lab_program(process);
+    lab_test::PictureFolder lodz{"\xC5\x81\xC3\xB3\x64\xC5\xBA"};  // Łódź
+    ASSERT_EQ(lab::write_sample_pictures(lodz.path.string()), "");
+    std::string why;
+    ASSERT_TRUE(start_wine_program(process, windows_program_path(), lodz.path, why)) << why;
+    window = lumivar_test::wait_for_window(probe, lab::WINDOW_TITLE, START_TIMEOUT);
+    ASSERT_NE(window, None) << "no window titled Lumivar";
+    where = placement_of(probe, window);
+    const platform::Surface shown = first_screen();
+    ASSERT_FALSE(shown.pixels.empty());
+    const std::filesystem::path notes = lodz.path / "notes.BMP";
+    std::ofstream(notes) << "my notes";
+
+    for (const unsigned long answer : {XK_Return, XK_y}) {
+        SCOPED_TRACE(answer == XK_y ? "Y" : "Return");
+        ASSERT_NO_FATAL_FAILURE(choose_from_the_end(4));
+        ASSERT_NE(wait_for_focused_dialog(SAVE_DIALOG_TITLE), None) << "no focused save dialog";
+        type_text(probe, "notes");
+        lumivar_test::press_key(probe, XK_Return);
+        ASSERT_NE(wait_for_focused_dialog("Save image as"), None) << "no question";
+        lumivar_test::press_key(probe, answer);
+        EXPECT_TRUE(wait_until(
+            [&] { return find_other_window(probe, "Save image as", {window}) == None; }))
+            << "the question stayed";
+        if (answer == XK_y) {
+            EXPECT_TRUE(wait_until([&] { return bytes_of(notes) == SAVED_FILE_BYTES; },
+                                   DIALOG_TIMEOUT))
+                << notes << " has " << bytes_of(notes) << " bytes";
+            EXPECT_EQ(bmp_matches(notes.string(), shown), "");
+        } else {
+            std::this_thread::sleep_for(milliseconds(500));
+            EXPECT_EQ(bytes_of(notes), 8) << "No keeps the file";
+        }
+        EXPECT_FALSE(std::filesystem::exists(lodz.path / "notes")) << "the typed name is not written";
+    }
+    EXPECT_TRUE(is_running(process));
+}
+
 TEST_F(WineLab, CancellingThePrintDialogLeavesTheWindowAsItWas) {
     const platform::Surface before = first_screen();
     ASSERT_FALSE(before.pixels.empty());

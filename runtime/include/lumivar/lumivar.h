@@ -7,6 +7,9 @@
 // visual page. An operation that cannot have the window within its time limit (5 s) leaves the
 // page alone and returns normally.
 //
+// Texts drawn and titles are Latin-1. File names are UTF-8 on Windows (every character of a name
+// is kept; one that is not UTF-8 is taken as Latin-1) and the system's own bytes elsewhere.
+//
 // Threads: operations are called by the program's thread, or by a mouse or drop handler on the
 // window thread; the two must not draw at once.
 #pragma once
