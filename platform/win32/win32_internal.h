@@ -79,9 +79,8 @@ std::optional<std::string> win32_choose_file_to_open(const FileDialogRequest& re
 std::optional<std::string> win32_choose_file_to_save(const FileDialogRequest& request);
 
 // win32_print.cpp
-std::optional<PrinterSettings> win32_default_printer();
-std::optional<PrinterSettings> win32_choose_printer(const PrinterSettings& preset,
-                                                    const std::string& title);
+PrinterAnswer win32_default_printer();
+PrinterAnswer win32_choose_printer(const PrinterSettings& preset, const std::string& title);
 bool win32_print_page(const PrintPage& page);
 
 }  // namespace platform::win32

@@ -206,8 +206,9 @@ TEST_F(PrintOnPaper, TheDialogListsEachQueueWithItsPaper) {
 }
 
 TEST_F(PrintOnPaper, TheDefaultPrinterBringsItsOwnPaper) {
-    const std::optional<platform::PrinterSettings> printer = platform::backend().default_printer();
-    ASSERT_TRUE(printer);
+    const platform::PrinterAnswer answer = platform::backend().default_printer();
+    ASSERT_EQ(answer.outcome, platform::PrinterOutcome::FOUND) << answer.reason;
+    const platform::PrinterSettings* printer = &answer.printer;
     EXPECT_EQ(printer->printer, "A4Queue");
     // The driver's A4 is 595 x 842 points.
     EXPECT_NEAR(printer->paper.width_mm, 595 * 25.4 / 72, 0.1);

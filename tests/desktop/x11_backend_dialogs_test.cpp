@@ -130,7 +130,7 @@ TEST(X11PrintDialogOnScreen, ReturnPrintsOnThePrinterFilledIn) {
     lumivar_test::Probe probe;
     ASSERT_TRUE(lumivar_test::open_probe(probe));
     const std::string title = "Print 4.5\" wide";
-    std::optional<std::string> chosen;
+    platform::x11::PrinterNameAnswer chosen;
     std::atomic<bool> done{false};
     std::thread dialog([&] {
         chosen = platform::x11::choose_printer_name(
@@ -152,7 +152,8 @@ TEST(X11PrintDialogOnScreen, ReturnPrintsOnThePrinterFilledIn) {
         }
     }
     dialog.join();
-    EXPECT_EQ(chosen, std::optional<std::string>("Home"));
+    EXPECT_EQ(chosen.outcome, platform::PrinterOutcome::FOUND) << chosen.reason;
+    EXPECT_EQ(chosen.name, "Home");
     lumivar_test::close_probe(probe);
 }
 
