@@ -9,6 +9,11 @@
 // The print dialog is the desktop portal's where one runs (x11_portal_print.cpp), with the
 // paper and copies chosen there, zenity's otherwise (x11_print_dialog.cpp).
 //
+// Every failure says why (the backend's last error text, or the answer's reason): the printing
+// system not answering, a printer that is not there, a job the server refuses or that does not
+// get through. A job that fails later, inside the printing system, is the printing system's to
+// report.
+//
 // Not yet: colour; the destination's default applies.
 // Asking for a destination's details (its resolution) is a request to the server, which for a
 // printer found on the network but not set up as a queue asks the printer itself: the window

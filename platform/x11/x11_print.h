@@ -17,7 +17,8 @@ namespace platform::x11 {
 // the runtime lays the page out on, not the quality of the print.
 inline constexpr int32_t FALLBACK_DOTS_PER_INCH = 600;
 
-// The backend's entries.
+// The backend's entries. The default destination, else the first one there is; FAILED with the
+// reason when the printing system cannot be asked (no server, say), NONE when it has no printer.
 PrinterAnswer x11_default_printer();
 PrinterAnswer x11_choose_printer(const PrinterSettings& preset, const std::string& title);
 bool x11_print_page(const PrintPage& page);

@@ -1,10 +1,10 @@
 // The system menu on X11: an override-redirect popup of our own at the window's top-left (at
 // the pointer when a right click opened it), listing Minimize and Close, then the entries the
-// runtime appended. On a HiDPI desktop it is shown at the window's factor, like the window. It runs a small modal loop
-// on the window thread, holding the keyboard and pointer grabs: Up/Down move, Enter chooses, Esc
-// or a press outside cancels; the pointer highlights and a release on an entry chooses it. While
-// it is open the window keeps painting and messages sent from other threads are answered; posted
-// ones wait until it closes.
+// runtime appended. On a HiDPI desktop it is shown at the window's factor, like the window.
+// It runs a small modal loop on the window thread, holding the keyboard and pointer grabs:
+// Up/Down move, Enter chooses, Esc or a press outside cancels; the pointer highlights and a
+// release on an entry chooses it. While it is open the window keeps painting and messages sent
+// from other threads are answered; posted ones wait until it closes.
 // The choice is posted as WM_SYSCOMMAND with the entry's command number.
 //
 // Threads: runs on the window's own thread, on its connection.
