@@ -1,5 +1,5 @@
 # The commands people type. Each one installs what is missing first.
-.PHONY: run test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows
+.PHONY: run program test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -11,7 +11,12 @@ build: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
-run: build
+# Only what run needs: the program and the writer of its sample pictures, not the tests.
+program: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target lumivar lumivar-sample-pictures
+
+run: program
 	@scripts/make-sample-pictures build/lumivar-pictures
 	@cd build/lumivar-pictures && ../lumivar
 

@@ -105,6 +105,20 @@ struct PrintPage {
     Rect picture_target;
 };
 
+// What a printer look-up or a print dialog comes to.
+enum class PrinterOutcome {
+    FOUND,      // printer holds the printer found or chosen
+    NONE,       // the printing system knows no printer at all
+    CANCELLED,  // the user closed the dialog without choosing
+    FAILED,     // reason says what went wrong: the printing system, the dialog, a wrong name
+};
+
+struct PrinterAnswer {
+    PrinterOutcome outcome = PrinterOutcome::NONE;
+    PrinterSettings printer;
+    std::string reason;  // for FAILED: one sentence for the user
+};
+
 using DroppedFiles = std::vector<std::string>;
 
 struct Backend {
@@ -155,13 +169,13 @@ struct Backend {
     std::optional<std::string> (*choose_file_to_open)(const FileDialogRequest& request);
     std::optional<std::string> (*choose_file_to_save)(const FileDialogRequest& request);
 
-    // Printing; a backend without it leaves these null and print commands end silently.
-    std::optional<PrinterSettings> (*default_printer)();
-    // The print dialog, preset to a printer and titled for the command that asks; nullopt when
-    // cancelled or when it fails.
-    std::optional<PrinterSettings> (*choose_printer)(const PrinterSettings& preset,
-                                                     const std::string& title);
-    // Prints one page as a job of its own; false when the job cannot be started.
+    // Printing; a backend without it leaves these null and print commands say so.
+    // The printer a first dialog opens on: the default one, else any; NONE when there is none.
+    PrinterAnswer (*default_printer)();
+    // The print dialog, preset to a printer and titled for the command that asks.
+    PrinterAnswer (*choose_printer)(const PrinterSettings& preset, const std::string& title);
+    // Prints one page as a job of its own; false, with last_error_text() saying why, when the
+    // job cannot be started or does not reach the printing system whole.
     bool (*print_page)(const PrintPage& page);
 
     // A question box with Yes and No (No the default), owned by no window; true for Yes. Null

@@ -79,11 +79,12 @@ struct HeadlessState {
     std::vector<headless::RecordedBox> questions;
     std::deque<std::optional<std::string>> dialog_answers;
     std::vector<headless::RecordedDialog> dialogs;
-    std::optional<PrinterSettings> default_printer;
-    std::deque<std::optional<PrinterSettings>> printer_answers;
+    PrinterAnswer default_printer;  // NONE until a test scripts one
+    std::deque<PrinterAnswer> printer_answers;
     std::vector<PrinterSettings> printer_presets;
     std::vector<std::string> printer_titles;
     bool fail_print = false;
+    std::string print_failure;
     std::vector<headless::RecordedPrintJob> jobs;
 };
 
@@ -304,17 +305,16 @@ std::optional<std::string> headless_save_dialog(const FileDialogRequest& request
     return answer_dialog(request, true);
 }
 
-std::optional<PrinterSettings> headless_default_printer() {
+PrinterAnswer headless_default_printer() {
     std::lock_guard guard(state().mutex);
     return state().default_printer;
 }
 
-std::optional<PrinterSettings> headless_choose_printer(const PrinterSettings& preset,
-                                                       const std::string& title) {
+PrinterAnswer headless_choose_printer(const PrinterSettings& preset, const std::string& title) {
     std::lock_guard guard(state().mutex);
     state().printer_presets.push_back(preset);
     state().printer_titles.push_back(title);
-    if (state().printer_answers.empty()) return std::nullopt;
+    if (state().printer_answers.empty()) return {PrinterOutcome::CANCELLED, {}, ""};
     auto answer = state().printer_answers.front();
     state().printer_answers.pop_front();
     return answer;
@@ -322,7 +322,10 @@ std::optional<PrinterSettings> headless_choose_printer(const PrinterSettings& pr
 
 bool headless_print_page(const PrintPage& page) {
     std::lock_guard guard(state().mutex);
-    if (state().fail_print) return false;
+    if (state().fail_print) {
+        set_last_error(state().print_failure);
+        return false;
+    }
     headless::RecordedPrintJob job{page, page.picture ? *page.picture : Surface{}};
     job.page.picture = nullptr;
     state().jobs.push_back(std::move(job));
@@ -506,13 +509,20 @@ std::vector<RecordedDialog> file_dialogs_shown() {
     return state().dialogs;
 }
 
-void script_printers(std::optional<PrinterSettings> default_printer,
-                     std::vector<std::optional<PrinterSettings>> dialog_answers) {
+void script_printer_answers(PrinterAnswer default_printer, std::vector<PrinterAnswer> dialog_answers) {
     std::lock_guard guard(state().mutex);
     state().default_printer = std::move(default_printer);
     state().printer_answers.assign(dialog_answers.begin(), dialog_answers.end());
     state().printer_presets.clear();
     state().printer_titles.clear();
+}
+void script_printers(std::optional<PrinterSettings> default_printer,
+                     std::vector<std::optional<PrinterSettings>> dialog_answers) {
+    auto found = [](const PrinterSettings& p) { return PrinterAnswer{PrinterOutcome::FOUND, p, ""}; };
+    std::vector<PrinterAnswer> answers;
+    for (const std::optional<PrinterSettings>& a : dialog_answers)
+        answers.push_back(a ? found(*a) : PrinterAnswer{PrinterOutcome::CANCELLED, {}, ""});
+    script_printer_answers(default_printer ? found(*default_printer) : PrinterAnswer{}, answers);
 }
 std::vector<PrinterSettings> print_dialog_presets() {
     std::lock_guard guard(state().mutex);
@@ -523,9 +533,10 @@ std::vector<std::string> print_dialog_titles() {
     std::lock_guard guard(state().mutex);
     return state().printer_titles;
 }
-void fail_print_jobs(bool fail) {
+void fail_print_jobs(bool fail, const std::string& reason) {
     std::lock_guard guard(state().mutex);
     state().fail_print = fail;
+    state().print_failure = reason;
 }
 std::vector<RecordedPrintJob> print_jobs() {
     std::lock_guard guard(state().mutex);

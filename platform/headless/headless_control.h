@@ -91,10 +91,12 @@ struct RecordedPrintJob {
 // presets are recorded.
 void script_printers(std::optional<PrinterSettings> default_printer,
                      std::vector<std::optional<PrinterSettings>> dialog_answers);
+// The same with whole answers, failures and their reasons included.
+void script_printer_answers(PrinterAnswer default_printer, std::vector<PrinterAnswer> dialog_answers);
 std::vector<PrinterSettings> print_dialog_presets();
 std::vector<std::string> print_dialog_titles();  // the titles the print dialogs were given
-// When set, starting a print job fails.
-void fail_print_jobs(bool fail);
+// When set, starting a print job fails with this reason (the backend's last error text).
+void fail_print_jobs(bool fail, const std::string& reason = "The printer refused the job.");
 std::vector<RecordedPrintJob> print_jobs();
 
 }  // namespace platform::headless

@@ -87,9 +87,8 @@ void win32_accept_drops(WindowHandle window, bool accept);
 intptr_t deliver_dropped_files(HWND hwnd, WindowProcedure procedure, WPARAM wparam);
 
 // win32_print.cpp
-std::optional<PrinterSettings> win32_default_printer();
-std::optional<PrinterSettings> win32_choose_printer(const PrinterSettings& preset,
-                                                    const std::string& title);
+PrinterAnswer win32_default_printer();
+PrinterAnswer win32_choose_printer(const PrinterSettings& preset, const std::string& title);
 bool win32_print_page(const PrintPage& page);
 
 }  // namespace platform::win32

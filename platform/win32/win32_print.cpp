@@ -8,17 +8,25 @@
 // Not yet: a preset naming a printer other than the last one chosen is not looked up; the
 // dialog opens on the last choice (or the default printer) then.
 //
+// Each failure says why: the dialog's extended error, the system's text for a page or job call
+// that failed (the job is then aborted, so that no part of a page is printed).
+//
 // Threads: any thread, in practice the window thread running a print command; the dialog's
 // modal loop keeps the thread's windows serving their messages. print_mutex guards the kept
 // dialog state (settings, names and the context of the last choice); the dialog itself runs
-// outside it, on copies of the handles, since it can take as long as the user likes.
+// outside it, on copies of the handles of its own (another window's dialog may meanwhile keep
+// its choice and free the kept handles), since it can take as long as the user likes.
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/files/last_error.h"
 #include "platform/text/font.h"
 #include "platform/text/text.h"
 #include "platform/win32/win32_internal.h"
+
+#include <cderr.h>  // the print dialog's extended error codes
 
 namespace platform::win32 {
 namespace {
@@ -62,7 +70,26 @@ PrinterSettings settings_of(HDC context, const std::string& printer) {
     return s;
 }
 
-// Keeps what a dialog returned; the caller holds the mutex.
+// A movable block of its own with the same bytes; null for none or when memory is short.
+HGLOBAL copy_of(HGLOBAL block) {
+    if (!block) return nullptr;
+    const SIZE_T size = GlobalSize(block);
+    const void* from = size ? GlobalLock(block) : nullptr;
+    if (!from) return nullptr;
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
+    void* to = copy ? GlobalLock(copy) : nullptr;
+    if (to) {
+        std::memcpy(to, from, size);
+        GlobalUnlock(copy);
+    } else if (copy) {
+        GlobalFree(copy);
+        copy = nullptr;
+    }
+    GlobalUnlock(block);
+    return copy;
+}
+
+// Keeps what a dialog returned, in place of the kept handles; the caller holds the mutex.
 void keep_choice(PrintState& state, const PRINTDLGW& dialog) {
     if (state.settings && state.settings != dialog.hDevMode) GlobalFree(state.settings);
     if (state.names && state.names != dialog.hDevNames) GlobalFree(state.names);
@@ -74,32 +101,54 @@ void keep_choice(PrintState& state, const PRINTDLGW& dialog) {
     state.flags = dialog.Flags & ~static_cast<DWORD>(PD_RETURNDEFAULT);
 }
 
-std::optional<PrinterSettings> run_print_dialog(DWORD flags) {
+// What a dialog that did not choose comes to: its extended error says whether it was cancelled,
+// found no printer, or failed.
+PrinterAnswer answer_of_refusal(DWORD code) {
+    if (code == 0) return {PrinterOutcome::CANCELLED, {}, ""};
+    if (code == PDERR_NODEFAULTPRN || code == PDERR_NODEVICES) return {PrinterOutcome::NONE, {}, ""};
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%04lX", static_cast<unsigned long>(code));
+    std::string reason = std::string("The print dialog failed (") + hex + ")";
+    if (code == PDERR_PRINTERNOTFOUND) reason = "The printer chosen is not there";
+    if (code == PDERR_CREATEICFAILURE) reason = "The printer chosen could not be opened";
+    if (code == CDERR_MEMALLOCFAILURE || code == CDERR_MEMLOCKFAILURE)
+        reason = "Memory ran short for the print dialog";
+    return {PrinterOutcome::FAILED, {}, reason + "."};
+}
+
+void free_dialog_handles(PRINTDLGW& dialog) {
+    if (dialog.hDevMode) GlobalFree(dialog.hDevMode);
+    if (dialog.hDevNames) GlobalFree(dialog.hDevNames);
+    dialog.hDevMode = dialog.hDevNames = nullptr;
+}
+
+PrinterAnswer run_print_dialog(DWORD flags) {
     PrintState& state = print_state();
     PRINTDLGW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.Flags = flags | PD_RETURNDC;
     // The default printer is asked for with no handles given: the dialog refuses it otherwise.
-    // The dialog itself opens as the last one closed: its printer, settings and flags.
+    // The dialog itself opens as the last one closed: its printer, settings and flags, on
+    // copies that only this dialog holds.
     if (!(flags & PD_RETURNDEFAULT)) {
         std::lock_guard guard(state.mutex);
-        dialog.hDevMode = state.settings;
-        dialog.hDevNames = state.names;
+        dialog.hDevMode = copy_of(state.settings);
+        dialog.hDevNames = copy_of(state.names);
         dialog.Flags |= state.flags;
     }
     if (!PrintDlgW(&dialog)) {
-        if (const DWORD code = CommDlgExtendedError(); code != 0)
-            set_last_error("The print dialog failed (" + std::to_string(code) + ").");
-        // The dialog may have replaced the handles it was given even when it failed.
-        std::lock_guard guard(state.mutex);
-        if (dialog.hDevMode != state.settings && dialog.hDevMode) GlobalFree(dialog.hDevMode);
-        if (dialog.hDevNames != state.names && dialog.hDevNames) GlobalFree(dialog.hDevNames);
-        return std::nullopt;
+        const DWORD code = CommDlgExtendedError();
+        // The handles are this dialog's own, whether it replaced them or not.
+        free_dialog_handles(dialog);
+        return answer_of_refusal(code);
     }
-    if (!dialog.hDC) return std::nullopt;
+    if (!dialog.hDC) {
+        free_dialog_handles(dialog);
+        return {PrinterOutcome::FAILED, {}, "The printer chosen could not be opened."};
+    }
     std::lock_guard guard(state.mutex);
     keep_choice(state, dialog);
-    return settings_of(state.context, state.context_printer);
+    return {PrinterOutcome::FOUND, settings_of(state.context, state.context_printer), ""};
 }
 
 // The context of the last choice when it is for this printer, a new one otherwise; the caller
@@ -146,15 +195,25 @@ void print_heading(HDC context, const PrintPage& page) {
                      at.y + static_cast<int32_t>(std::lround(extent.height * sy))});
 }
 
+// Records why, takes the job back from the spooler and releases the context: false.
+bool abandon_job(HDC context, const char* what) {
+    record_system_error(what);
+    AbortDoc(context);
+    DeleteDC(context);
+    return false;
+}
+
 }  // namespace
 
-std::optional<PrinterSettings> win32_default_printer() {
-    return run_print_dialog(PD_RETURNDEFAULT);
+PrinterAnswer win32_default_printer() {
+    PrinterAnswer answer = run_print_dialog(PD_RETURNDEFAULT);
+    // Asking for the default shows nothing, so nothing can be cancelled: no default it is.
+    if (answer.outcome == PrinterOutcome::CANCELLED) answer.outcome = PrinterOutcome::NONE;
+    return answer;
 }
 
 // The system's print dialog has a title of its own.
-std::optional<PrinterSettings> win32_choose_printer(const PrinterSettings& preset,
-                                                    const std::string& /*title*/) {
+PrinterAnswer win32_choose_printer(const PrinterSettings& preset, const std::string& /*title*/) {
     (void)preset;  // the kept settings and names of the last choice are the preset
     bool kept = false;
     {
@@ -162,14 +221,17 @@ std::optional<PrinterSettings> win32_choose_printer(const PrinterSettings& prese
         std::lock_guard guard(state.mutex);
         kept = state.names != nullptr;
     }
-    if (!kept && !run_print_dialog(PD_RETURNDEFAULT)) return std::nullopt;
+    if (!kept) {
+        const PrinterAnswer found = win32_default_printer();
+        if (found.outcome != PrinterOutcome::FOUND) return found;
+    }
     return run_print_dialog(0);
 }
 
 bool win32_print_page(const PrintPage& page) {
     HDC context = take_context(page.printer.printer);
     if (!context) {
-        record_system_error("");
+        record_system_error("The printer \"" + page.printer.printer + "\" could not be opened");
         return false;
     }
     const std::wstring name = wide_of_latin1(page.document_name);
@@ -177,16 +239,20 @@ bool win32_print_page(const PrintPage& page) {
     document.cbSize = sizeof document;
     document.lpszDocName = name.c_str();
     if (StartDocW(context, &document) <= 0) {
-        record_system_error("");
+        record_system_error("The print job could not be started");
         DeleteDC(context);
         return false;
     }
-    StartPage(context);
+    if (StartPage(context) <= 0) return abandon_job(context, "The page could not be started");
     SetStretchBltMode(context, COLORONCOLOR);
     if (page.has_heading && !page.heading.empty()) print_heading(context, page);
     if (page.picture) stretch_surface(context, *page.picture, page.picture_target);
-    EndPage(context);
-    EndDoc(context);
+    if (EndPage(context) <= 0) return abandon_job(context, "The page could not be finished");
+    if (EndDoc(context) <= 0) {
+        record_system_error("The print job could not be finished");
+        DeleteDC(context);
+        return false;
+    }
     DeleteDC(context);
     return true;
 }

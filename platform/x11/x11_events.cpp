@@ -123,6 +123,7 @@ void on_button_release(X11Window& w, const XButtonEvent& e) {
     uintptr_t wparam = mouse_flags(w, e.state) & ~own;
     if (e.button >= 8) wparam |= high_word(e.button == 8 ? 1 : 2);
     const Point at = page_point(w, e.x - w.frame, e.y - w.frame);
+    if (e.button == 3) w.right_release_on_screen = {e.x_root, e.y_root};
     post(w, down_message(e.button) + 1, wparam, make_point_lparam(at.x, at.y));
 }
 

@@ -117,6 +117,9 @@ struct X11Window {
     bool dragging = false;
     Point drag_offset;  // the pointer's place in the window while dragging it
     DropState drop;
+    // Where on the screen the right button was last released: WM_RBUTTONUP carries page
+    // pixels, which on a scaled window are not the shown ones.
+    Point right_release_on_screen;
 };
 
 inline constexpr int32_t frame_of(WindowStyle style) {

@@ -41,11 +41,12 @@ PortalReply ask_portal(const char* interface, const char* method, const PortalAr
                        GUnixFDList* fds = nullptr);
 
 // The portal's print dialog (org.freedesktop.portal.Print, PreparePrint), titled, preset to a
-// printer. shown as above; settings is the printer, paper and copies the user chose (with the
-// dialog's token where the printing system does not know the printer), nullopt when cancelled.
+// printer. shown as above; when FOUND, answer.printer is the printer, paper and copies the user
+// chose (with the dialog's token where the printing system does not know the printer). A dialog
+// that ends without an answer (the windows closing, say) counts as cancelled.
 struct PortalPrintAnswer {
     bool shown = false;
-    std::optional<PrinterSettings> settings;
+    PrinterAnswer answer{PrinterOutcome::CANCELLED, {}, ""};
 };
 PortalPrintAnswer portal_choose_printer(const PrinterSettings& preset, const std::string& title);
 

@@ -131,30 +131,44 @@ PortalPrintAnswer portal_choose_printer(const PrinterSettings& preset, const std
     PortalPrintAnswer answer;
     answer.shown = reply.shown;
     if (!reply.results) return answer;
-    if (reply.response == 0) {
-        GVariant* settings = g_variant_lookup_value(reply.results, "settings", G_VARIANT_TYPE_VARDICT);
-        GVariant* setup = g_variant_lookup_value(reply.results, "page-setup", G_VARIANT_TYPE_VARDICT);
-        const std::string printer = string_of(settings, "printer");
-        if (!printer.empty()) answer.settings = printer_settings_named(printer);
-        guint32 token = 0;
-        g_variant_lookup(reply.results, "token", "u", &token);
-        if (!answer.settings && token != 0) {
-            // A printer of the dialog's own (a file, say): the portal prints what it is given.
-            PrinterSettings own;
-            own.printer = printer;
-            own.dots_per_inch_x = own.dots_per_inch_y = FALLBACK_DOTS_PER_INCH;
-            own.dialog_token = token;
-            answer.settings = own;
-        }
-        if (answer.settings) {
-            const Paper paper = paper_of_setup(setup);
-            if (paper.width_mm > 0 && paper.height_mm > 0) answer.settings->paper = paper_for_job(paper);
-            const int copies = std::atoi(string_of(settings, "n-copies").c_str());
-            if (copies > 0) answer.settings->copies = copies;
-        }
-        if (settings) g_variant_unref(settings);
-        if (setup) g_variant_unref(setup);
+    if (reply.response == 1) {
+        g_variant_unref(reply.results);
+        return answer;
     }
+    if (reply.response != 0) {
+        g_variant_unref(reply.results);
+        answer.answer = {PrinterOutcome::FAILED, {}, "The print dialog (desktop portal) failed."};
+        return answer;
+    }
+    GVariant* settings = g_variant_lookup_value(reply.results, "settings", G_VARIANT_TYPE_VARDICT);
+    GVariant* setup = g_variant_lookup_value(reply.results, "page-setup", G_VARIANT_TYPE_VARDICT);
+    const std::string printer = string_of(settings, "printer");
+    std::optional<PrinterSettings> chosen;
+    if (!printer.empty()) chosen = printer_settings_named(printer);
+    guint32 token = 0;
+    g_variant_lookup(reply.results, "token", "u", &token);
+    if (!chosen && token != 0) {
+        // A printer of the dialog's own (a file, say): the portal prints what it is given.
+        PrinterSettings own;
+        own.printer = printer;
+        own.dots_per_inch_x = own.dots_per_inch_y = FALLBACK_DOTS_PER_INCH;
+        own.dialog_token = token;
+        chosen = own;
+    }
+    if (chosen) {
+        const Paper paper = paper_of_setup(setup);
+        if (paper.width_mm > 0 && paper.height_mm > 0) chosen->paper = paper_for_job(paper);
+        const int copies = std::atoi(string_of(settings, "n-copies").c_str());
+        if (copies > 0) chosen->copies = copies;
+        answer.answer = {PrinterOutcome::FOUND, *chosen, ""};
+    } else if (printer.empty()) {
+        answer.answer = {PrinterOutcome::FAILED, {}, "The print dialog chose no printer."};
+    } else {
+        answer.answer = {PrinterOutcome::FAILED, {},
+                         "The printer \"" + printer + "\" is not one of the printing system's."};
+    }
+    if (settings) g_variant_unref(settings);
+    if (setup) g_variant_unref(setup);
     g_variant_unref(reply.results);
     return answer;
 }

@@ -9,6 +9,11 @@
 // The print dialog is the desktop portal's where one runs (x11_portal_print.cpp), with the
 // paper and copies chosen there, zenity's otherwise (x11_print_dialog.cpp).
 //
+// Every failure says why (the backend's last error text, or the answer's reason): the printing
+// system not answering, a printer that is not there, a job the server refuses or that does not
+// get through. A job that fails later, inside the printing system, is the printing system's to
+// report.
+//
 // Not yet: colour; the destination's default applies.
 // Asking for a destination's details (its resolution) is a request to the server, which for a
 // printer found on the network but not set up as a queue asks the printer itself: the window
@@ -136,10 +141,25 @@ PrinterSettings settings_of(cups_dest_t& dest) {
     return settings;
 }
 
+// Why the printing system's last answer was no answer; empty when it answered, if only that it
+// has nothing of the kind.
+std::string printing_system_failure() {
+    const ipp_status_t status = cupsLastError();
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE || status == IPP_STATUS_ERROR_NOT_FOUND) return "";
+    // Its text for an unreachable server is the socket's ("Bad file descriptor"), no help.
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        return "The printing system (CUPS) cannot be reached: it is not installed or not running.";
+    return std::string("The printing system (CUPS) failed: ") + cupsLastErrorString() + ".";
+}
+
 struct Destinations {
     cups_dest_t* list = nullptr;
     int count = 0;
-    Destinations() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list); }
+    std::string failure;  // when the printing system could not be asked
+    Destinations() {
+        count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list);
+        if (count <= 0) failure = printing_system_failure();
+    }
     ~Destinations() { cupsFreeDests(count, list); }
     Destinations(const Destinations&) = delete;
     Destinations& operator=(const Destinations&) = delete;
@@ -236,23 +256,29 @@ std::optional<Size> resolution_of(std::string_view value) {
                 static_cast<int32_t>(std::lround(down * per_inch))};
 }
 
-std::optional<PrinterSettings> x11_default_printer() {
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-    if (!dest) {
-        set_last_error("There is no default printer.");
-        return std::nullopt;
+PrinterAnswer x11_default_printer() {
+    if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {
+        const PrinterSettings settings = settings_of(*dest);
+        cupsFreeDests(1, dest);
+        return {PrinterOutcome::FOUND, settings, ""};
     }
-    const PrinterSettings settings = settings_of(*dest);
-    cupsFreeDests(1, dest);
-    return settings;
+    // No default: the dialog opens on the first printer there is. The look-up of the default
+    // says "not found" even when the server is not there; the list tells.
+    const Destinations destinations;
+    if (destinations.count > 0) return {PrinterOutcome::FOUND, settings_of(destinations.list[0]), ""};
+    if (!destinations.failure.empty()) return {PrinterOutcome::FAILED, {}, destinations.failure};
+    return {PrinterOutcome::NONE, {}, ""};
 }
 
-std::optional<PrinterSettings> x11_choose_printer(const PrinterSettings& preset,
-                                                  const std::string& title) {
+PrinterAnswer x11_choose_printer(const PrinterSettings& preset, const std::string& title) {
     // The desktop's own dialog where a portal runs; its cancel is a cancel.
     if (PortalPrintAnswer portal = portal_choose_printer(preset, title); portal.shown)
-        return portal.settings;
+        return portal.answer;
     const Destinations destinations;
+    if (destinations.count <= 0) {
+        if (!destinations.failure.empty()) return {PrinterOutcome::FAILED, {}, destinations.failure};
+        return {PrinterOutcome::NONE, {}, ""};
+    }
     std::vector<PrinterChoice> choices;
     for (int i = 0; i < destinations.count; ++i) {
         cups_dest_t& dest = destinations.list[i];
@@ -263,11 +289,12 @@ std::optional<PrinterSettings> x11_choose_printer(const PrinterSettings& preset,
             choice.paper = paper_label(settings_of(dest).paper);
         choices.push_back(choice);
     }
-    const std::optional<std::string> chosen = choose_printer_name(choices, preset.printer, title);
-    if (!chosen) return std::nullopt;
+    const PrinterNameAnswer chosen = choose_printer_name(choices, preset.printer, title);
+    if (chosen.outcome != PrinterOutcome::FOUND) return {chosen.outcome, {}, chosen.reason};
     for (int i = 0; i < destinations.count; ++i)
-        if (choices[static_cast<size_t>(i)].name == *chosen) return settings_of(destinations.list[i]);
-    return std::nullopt;
+        if (choices[static_cast<size_t>(i)].name == chosen.name)
+            return {PrinterOutcome::FOUND, settings_of(destinations.list[i]), ""};
+    return {PrinterOutcome::FAILED, {}, "The printer \"" + chosen.name + "\" is not there."};
 }
 
 std::optional<PrinterSettings> printer_settings_named(const std::string& printer) {
@@ -305,7 +332,10 @@ bool x11_print_page(const PrintPage& page) {
     }
     const NamedDestination destination(page.printer.printer);
     if (!destination.dest) {
-        set_last_error("The printer \"" + page.printer.printer + "\" is not there.");
+        // The look-up says "not found" when the server is not there either; the list tells.
+        const Destinations all;
+        set_last_error(!all.failure.empty() ? all.failure
+                                            : "The printer \"" + page.printer.printer + "\" is not there.");
         return false;
     }
     const std::optional<std::string> pdf = render_page_pdf(page);

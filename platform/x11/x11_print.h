@@ -17,10 +17,10 @@ namespace platform::x11 {
 // the runtime lays the page out on, not the quality of the print.
 inline constexpr int32_t FALLBACK_DOTS_PER_INCH = 600;
 
-// The backend's entries.
-std::optional<PrinterSettings> x11_default_printer();
-std::optional<PrinterSettings> x11_choose_printer(const PrinterSettings& preset,
-                                                  const std::string& title);
+// The backend's entries. The default destination, else the first one there is; FAILED with the
+// reason when the printing system cannot be asked (no server, say), NONE when it has no printer.
+PrinterAnswer x11_default_printer();
+PrinterAnswer x11_choose_printer(const PrinterSettings& preset, const std::string& title);
 bool x11_print_page(const PrintPage& page);
 
 // A resolution as the printing system writes one ("600dpi", "600x1200dpi", "118dpcm"): dots per
@@ -47,11 +47,18 @@ std::string paper_label(const Paper& paper);
 // it has none.
 std::string common_paper_name(const Paper& paper);
 
+// What the print dialog comes to; name is the printer's when FOUND.
+struct PrinterNameAnswer {
+    PrinterOutcome outcome = PrinterOutcome::NONE;
+    std::string name;
+    std::string reason;  // FAILED: a sentence for the user
+};
+
 // The print dialog over the printers, titled, with the preset filled in (the first printer when
-// the preset is not among them): the name of the printer chosen. nullopt when there is no printer
-// (no dialog is shown), on cancel, on failure and when zenity is missing.
-std::optional<std::string> choose_printer_name(const std::vector<PrinterChoice>& printers,
-                                               const std::string& preset,
-                                               const std::string& title);
+// the preset is not among them), wide enough for the longest row: the printer chosen. NONE when
+// there is no printer (no dialog is shown); FAILED when zenity is missing or fails, and when
+// what the user confirmed is no printer of the list (the entry can be edited).
+PrinterNameAnswer choose_printer_name(const std::vector<PrinterChoice>& printers,
+                                      const std::string& preset, const std::string& title);
 
 }  // namespace platform::x11

@@ -137,6 +137,13 @@ int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
 
 }  // namespace
 
+Rect desktop_work_area(Display* d) {
+    const int screen = DefaultScreen(d);
+    return work_area(d).value_or(Rect{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)});
+}
+
+std::optional<FrameExtents> frame_extents_of(Display* d, Window id) { return read_frame_extents(d, id); }
+
 double desktop_factor(const char* gdk_scale, const char* resources) {
     if (gdk_scale && *gdk_scale) {
         char* end = nullptr;
@@ -224,6 +231,38 @@ Rect page_area(const X11Window& w, const Rect& shown) {
             static_cast<int32_t>(floor_div(int64_t{shown.top} * c.height, w.shown.height)),
             static_cast<int32_t>(ceil_div(int64_t{shown.right} * c.width, w.shown.width)),
             static_cast<int32_t>(ceil_div(int64_t{shown.bottom} * c.height, w.shown.height))};
+}
+
+double popup_factor(const X11Window& w) {
+    const Size c = w.native->client;
+    if (c.width <= 0 || !is_scaled(w)) return 1.0;
+    return std::max(1.0, static_cast<double>(w.shown.width) / c.width);
+}
+
+Surface scaled_surface(const Surface& source, double factor) {
+    const auto width = static_cast<int32_t>(std::floor(source.width * factor + 1e-9));
+    const auto height = static_cast<int32_t>(std::floor(source.height * factor + 1e-9));
+    Surface scaled = make_surface(std::max(width, 1), std::max(height, 1));
+    if (source.pixels.empty()) return scaled;
+    cairo_surface_t* from = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(source.pixels.data())),
+        CAIRO_FORMAT_RGB24, source.width, source.height, source.width * 4);
+    cairo_surface_t* to = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(scaled.pixels.data()), CAIRO_FORMAT_RGB24, scaled.width,
+        scaled.height, scaled.width * 4);
+    cairo_t* cr = cairo_create(to);
+    cairo_scale(cr, factor, factor);
+    cairo_set_source_surface(cr, from, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_filter(pattern, factor == std::floor(factor) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(to);
+    cairo_surface_destroy(to);
+    cairo_surface_destroy(from);
+    return scaled;
 }
 
 void paint_scaled(X11Window& w, const Surface& source, Point source_corner, const Rect& target) {

@@ -21,6 +21,13 @@ struct FrameExtents {
     int32_t bottom = 0;
 };
 
+// The work area of the current desktop (_NET_WORKAREA), the whole screen without a manager
+// that publishes one.
+Rect desktop_work_area(Display* d);
+// The frame a manager has put around a top-level window (_NET_FRAME_EXTENTS); nullopt when it
+// has not said.
+std::optional<FrameExtents> frame_extents_of(Display* d, Window id);
+
 // The desktop's scale: an integer GDK_SCALE (1 to 8) when set, else Xft.dpi / 96 when Xft.dpi is
 // 144 or more, else 1. `resources` is the server's resource string (RESOURCE_MANAGER), or null.
 double desktop_factor(const char* gdk_scale, const char* resources);
@@ -39,6 +46,14 @@ bool is_scaled(const X11Window& w);
 Point page_point(const X11Window& w, int32_t x, int32_t y);
 // The page pixels an area of the shown client area shows, rounded outwards.
 Rect page_area(const X11Window& w, const Rect& shown);
+// The factor a window is shown at, when it is shown larger (a HiDPI desktop); 1 otherwise. Our
+// own popups (the system menu) are shown at it, so that they match the window; a window shrunk
+// to fit a small screen keeps them at their own size, where their text stays readable.
+double popup_factor(const X11Window& w);
+// A surface shown `factor` times as large (rounded down): pixel blocks for a whole factor, the
+// filtered picture otherwise.
+Surface scaled_surface(const Surface& source, double factor);
+
 // Paints the part of a page that the target (page coordinates) covers, scaled, with a filter
 // that keeps fine grey detail readable.
 void paint_scaled(X11Window& w, const Surface& source, Point source_corner, const Rect& target);

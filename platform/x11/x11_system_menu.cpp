@@ -1,9 +1,10 @@
 // The system menu on X11: an override-redirect popup of our own at the window's top-left (at
-// the pointer when a right click opened it), listing Minimize and Close, then the entries the runtime appended. It runs a small modal loop
-// on the window thread, holding the keyboard and pointer grabs: Up/Down move, Enter chooses, Esc
-// or a press outside cancels; the pointer highlights and a release on an entry chooses it. While
-// it is open the window keeps painting and messages sent from other threads are answered; posted
-// ones wait until it closes.
+// the pointer when a right click opened it), listing Minimize and Close, then the entries the
+// runtime appended. On a HiDPI desktop it is shown at the window's factor, like the window.
+// It runs a small modal loop on the window thread, holding the keyboard and pointer grabs:
+// Up/Down move, Enter chooses, Esc or a press outside cancels; the pointer highlights and a
+// release on an entry chooses it. While it is open the window keeps painting and messages sent
+// from other threads are answered; posted ones wait until it closes.
 // The choice is posted as WM_SYSCOMMAND with the entry's command number.
 //
 // Threads: runs on the window's own thread, on its connection.
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -22,6 +24,7 @@
 #include "platform/x11/x11_diagnostics.h"
 #include "platform/x11/x11_internal.h"
 #include "platform/x11/x11_look.h"
+#include "platform/x11/x11_scale.h"
 
 namespace platform::x11 {
 namespace {
@@ -137,17 +140,27 @@ struct MenuPopup {
     Window id = None;
     GC gc = nullptr;
     std::vector<MenuEntry> entries;
-    Size size;
+    double scale = 1;  // the window's view factor on a HiDPI desktop (popup_factor)
+    Size size;         // as shown: the rendered menu times scale
     int selected = -1;
     Surface picture;
     bool done = false;
     std::optional<uint32_t> chosen;
 
+    void render() {
+        picture = render_system_menu(entries, selected);
+        if (scale != 1) picture = scaled_surface(picture, scale);
+    }
     void show(int now) {
         if (now == selected) return;
         selected = now;
-        picture = render_system_menu(entries, selected);
+        render();
         put_surface(display, id, gc, picture);
+    }
+    // The entry under a point of the shown popup.
+    int entry_under(int x, int y) const {
+        return entry_at(entries, static_cast<int>(std::floor(x / scale)),
+                        static_cast<int>(std::floor(y / scale)));
     }
     void choose(int index) {
         chosen = entries[static_cast<size_t>(index)].command;
@@ -167,7 +180,9 @@ bool open_popup(X11Thread& t, MenuPopup& m, Point at) {
     Display* d = t.display;
     const int screen = DefaultScreen(d);
     m.display = d;
-    m.size = menu_size(m.entries);
+    const Size own = menu_size(m.entries);
+    m.size = {static_cast<int32_t>(std::floor(own.width * m.scale + 1e-9)),
+              static_cast<int32_t>(std::floor(own.height * m.scale + 1e-9))};
     at = place_on_screen(d, at, m.size);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
@@ -193,7 +208,7 @@ bool open_popup(X11Thread& t, MenuPopup& m, Point at) {
     }
     XMapRaised(d, m.id);
     XSync(d, False);
-    m.picture = render_system_menu(m.entries, m.selected);
+    m.render();
     m.done = !grab(d, m.id);
     if (m.done) return true;
     // Named once it holds the grabs: whoever finds it by name can type to it at once.
@@ -217,16 +232,16 @@ void on_popup_event(MenuPopup& m, XEvent& e) {
             if ((k == XK_Return || k == XK_KP_Enter) && m.selected >= 0) m.choose(m.selected);
             break;
         }
-        case MotionNotify: m.show(entry_at(m.entries, e.xmotion.x, e.xmotion.y)); break;
+        case MotionNotify: m.show(m.entry_under(e.xmotion.x, e.xmotion.y)); break;
         case ButtonPress:
             if (e.xbutton.x < 0 || e.xbutton.y < 0 || e.xbutton.x >= m.size.width ||
                 e.xbutton.y >= m.size.height)
                 m.done = true;
             else
-                m.show(entry_at(m.entries, e.xbutton.x, e.xbutton.y));
+                m.show(m.entry_under(e.xbutton.x, e.xbutton.y));
             break;
         case ButtonRelease: {
-            const int i = entry_at(m.entries, e.xbutton.x, e.xbutton.y);
+            const int i = m.entry_under(e.xbutton.x, e.xbutton.y);
             if (i >= 0) m.choose(i);
             break;
         }
@@ -284,6 +299,7 @@ void run_system_menu(X11Window& w, std::optional<Point> at) {
     X11Thread& t = *w.thread;
     MenuPopup m;
     m.entries = system_menu_entries(w.native);
+    m.scale = popup_factor(w);
     // Opened from the keyboard, under the window's corner with the first entry lit; opened by
     // the pointer, under it with nothing lit.
     if (!at) m.selected = step(m.entries, -1, 1);

@@ -308,10 +308,8 @@ intptr_t x11_default_procedure(WindowHandle window, uint32_t message, uintptr_t 
             return 0;
         case WM_RBUTTONUP: {
             if (!w) return 0;
-            const Point origin = client_origin_on_screen(*w);
-            const int32_t x = static_cast<int16_t>(lparam & 0xFFFF);
-            const int32_t y = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
-            send_to_window(window, WM_CONTEXTMENU, 0, make_point_lparam(origin.x + x, origin.y + y));
+            const Point at = w->right_release_on_screen;
+            send_to_window(window, WM_CONTEXTMENU, 0, make_point_lparam(at.x, at.y));
             return 0;
         }
         case WM_CONTEXTMENU:

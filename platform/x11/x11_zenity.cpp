@@ -9,24 +9,55 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/files/last_error.h"
+#include "platform/x11/x11_dialog_size.h"
 #include "platform/x11/x11_internal.h"
 
 extern char** environ;
 
 namespace platform::x11 {
 
+namespace {
+
+ZenityAnswer failed(const std::string& reason) {
+    set_last_error(reason);
+    return {DialogEnd::FAILED, "", reason};
+}
+
+// What zenity says by its exit: 0 OK, 1 Cancel or the dialog closed, anything else a fault.
+ZenityAnswer answer_of(int status, std::string output, const std::string& dialog) {
+    const std::string program = "The " + dialog + " (zenity)";
+    if (WIFEXITED(status)) {
+        const int code = WEXITSTATUS(status);
+        if (code == 0) {
+            while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+            return {DialogEnd::ANSWERED, output, ""};
+        }
+        if (code == 1) return {DialogEnd::CANCELLED, "", ""};
+        // posix_spawnp may also report a missing program as exit 127 of the child.
+        if (code == 127) return failed(program + " could not be started.");
+        return failed(program + " failed (exit code " + std::to_string(code) + ").");
+    }
+    return failed(program + " ended unexpectedly.");
+}
+
+}  // namespace
+
 std::optional<std::string> run_zenity(const std::vector<std::string>& arguments,
                                       const std::string& dialog) {
-    if (arguments.empty()) return std::nullopt;
+    ZenityAnswer answer = run_zenity_dialog(arguments, dialog);
+    if (answer.end != DialogEnd::ANSWERED || answer.text.empty()) return std::nullopt;
+    return std::move(answer.text);
+}
+
+ZenityAnswer run_zenity_dialog(const std::vector<std::string>& arguments, const std::string& dialog) {
+    if (arguments.empty()) return failed("The " + dialog + " has nothing to run.");
     int out[2];
     // Close-on-exec: a dialog that another thread starts meanwhile must not inherit this pipe,
     // or this dialog would not see its end until that one ends.
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        set_last_error("The " + dialog + " could not be started: no pipe.");
-        return std::nullopt;
-    }
+    if (pipe2(out, O_CLOEXEC) != 0) return failed("The " + dialog + " could not be started: no pipe.");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -45,14 +76,15 @@ std::optional<std::string> run_zenity(const std::vector<std::string>& arguments,
     for (const std::string& a : full) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawn_error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    if (failed != 0) {
+    if (spawn_error != 0) {
         close(out[0]);
-        set_last_error("The " + dialog + " (zenity) could not be started.");
-        return std::nullopt;
+        return failed("The " + dialog + " (zenity) could not be started: " +
+                      std::strerror(spawn_error) + ".");
     }
+    std::unique_ptr<DialogFit> fit = start_dialog_fit(pid);
     std::string output;
     char buffer[4096];
     bool abandoned = false;
@@ -76,12 +108,9 @@ std::optional<std::string> run_zenity(const std::vector<std::string>& arguments,
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (abandoned) return std::nullopt;
-    // posix_spawnp may also report a missing program as exit 127 of the child.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-    if (output.empty()) return std::nullopt;
-    return output;
+    stop_dialog_fit(fit);
+    if (abandoned) return {DialogEnd::CANCELLED, "", ""};
+    return answer_of(status, std::move(output), dialog);
 }
 
 }  // namespace platform::x11

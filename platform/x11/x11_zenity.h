@@ -14,9 +14,21 @@ namespace platform::x11 {
 // its standard output without the final line ends when it exits with 0 and wrote something;
 // nullopt on cancel, failure or a missing program. On a thread with a window the dialog is
 // attached to it (transient for it, not modal). If the calling thread's windows close while it
-// is open, the dialog is ended and the answer is nullopt. dialog names the dialog in the last error
+// is open, the dialog is ended and the answer is nullopt. A dialog that opens larger than the
+// work area is made to fit it (x11_dialog_size.h). dialog names the dialog in the last error
 // text when the program cannot be started ("file dialog", "print dialog").
 std::optional<std::string> run_zenity(const std::vector<std::string>& arguments,
                                       const std::string& dialog);
+
+// How a dialog ended: answered (OK, its output possibly empty), cancelled (the user, or the
+// caller's windows closing), or failed (the program missing or ending in error).
+enum class DialogEnd { ANSWERED, CANCELLED, FAILED };
+struct ZenityAnswer {
+    DialogEnd end = DialogEnd::FAILED;
+    std::string text;    // ANSWERED: standard output without the final line ends
+    std::string reason;  // FAILED: a sentence naming the dialog ("The print dialog (zenity) ...")
+};
+// run_zenity, telling the three ends apart.
+ZenityAnswer run_zenity_dialog(const std::vector<std::string>& arguments, const std::string& dialog);
 
 }  // namespace platform::x11

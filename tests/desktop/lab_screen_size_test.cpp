@@ -2,18 +2,24 @@
 // laptop under a window manager, where the window is shown scaled down inside the work area and
 // clicks still hit the labels; the same screen with a work area below a panel and no manager;
 // 1280 x 1024 under the same manager, where nothing is scaled; and a
-// HiDPI desktop (GDK_SCALE=2, or Xft.dpi 192), where every page pixel is shown as a 2 x 2 block.
+// HiDPI desktop (GDK_SCALE=2, or Xft.dpi 192), where every page pixel is shown as a 2 x 2 block
+// and the system menu with it. On the laptop screen the right-click menu opens at the pointer
+// and the save dialog (the real zenity) fits the work area: openbox fits it by itself, a bare
+// screen below a panel does not.
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "desktop/lab_program.h"
 #include "integration/lab_checks.h"
 #include "lab/sample_pictures/sample_pictures.h"
 #include "platform/text/text.h"
+#include "platform/x11/x11_diagnostics.h"
 #include "support/window_manager.h"
 #include "support/xvfb_server.h"
 
@@ -63,9 +69,10 @@ protected:
         ASSERT_TRUE(open_probe(probe));
         ASSERT_EQ(lab::write_sample_pictures(folder.path.string()), "");
     }
-    void start_program() {
+    // Without a session bus the file and print dialogs are zenity's.
+    void start_program(const std::vector<std::string>& environment = {}) {
         std::string why;
-        ASSERT_TRUE(start_lab_program(process, lab_program_path(), folder.path, why)) << why;
+        ASSERT_TRUE(start_program_in(process, {lab_program_path()}, folder.path, why, environment)) << why;
         window = wait_for_window(probe, lab::WINDOW_TITLE, milliseconds(10000));
         ASSERT_NE(window, None) << "no window titled Lumivar";
         where = geometry_of(probe, window);
@@ -103,6 +110,12 @@ protected:
             },
             within);
         return why;
+    }
+    // The program's system menu, opened from the keyboard; None when it does not open.
+    Window open_menu_by_keyboard() {
+        focus(probe, window);
+        press_key(probe, XK_F10);
+        return wait_for_window(probe, platform::x11::SYSTEM_MENU_NAME, milliseconds(5000));
     }
     // The middle of a model item's label, in page pixels.
     static platform::Point label_middle(ColorModel model) {
@@ -208,6 +221,94 @@ TEST_F(ScreenSize, ALargeScreenUnderTheSameManagerShowsThePagesPixelForPixel) {
         << why;
 }
 
+// The program's menu as it lists it: the standard entries, then the runtime's.
+std::vector<platform::MenuEntry> program_menu() {
+    std::vector<platform::MenuEntry> entries = platform::x11::system_menu_entries(nullptr);
+    const std::vector<platform::MenuEntry> appended{{true, 0, ""},
+                                                    {false, 4, "Save image as..."},
+                                                    {false, 1, "Print 2\" wide..."},
+                                                    {false, 2, "Print 4.5\" wide..."},
+                                                    {false, 3, "Print 7\" wide..."},
+                                                    {true, 0, ""}};
+    entries.insert(entries.end(), appended.begin(), appended.end());
+    return entries;
+}
+
+TEST_F(ScreenSize, OnAScaledDownWindowTheRightClickMenuOpensAtThePointer) {
+    start("1366x768x24", true);
+    start_program();
+    ASSERT_TRUE(wait_until([&] { return frame_extents(probe, window).has_value(); }));
+    where = geometry_of(probe, window);
+    ASSERT_LT(where.width, lab::WINDOW_WIDTH) << "the window is not scaled";
+    // Below the picture, away from the laboratory's own menu; far from the window's corner, where
+    // page and shown pixels differ most.
+    const int x = where.x + where.width / 3, y = where.y + where.height * 3 / 4;
+    click(probe, x, y, 3);
+    const Window menu = wait_for_window(probe, platform::x11::SYSTEM_MENU_NAME, milliseconds(5000));
+    ASSERT_NE(menu, None);
+    const Geometry at = geometry_of(probe, menu);
+    EXPECT_EQ(at.x, x);
+    EXPECT_EQ(at.y, y);
+    press_key(probe, XK_Escape);
+}
+
+struct DialogScreen {
+    const char* what;
+    bool manager;
+    long work_area[4];  // set on the root window when there is no manager; else the manager's
+};
+
+void PrintTo(const DialogScreen& c, std::ostream* os) { *os << c.what; }
+
+class DialogOnSmallScreen : public ScreenSize, public ::testing::WithParamInterface<DialogScreen> {};
+
+// The toolkit's file chooser opens 822 pixels tall here, with OK and Cancel below the screen's
+// edge: it is made to fit the work area, its frame included.
+TEST_P(DialogOnSmallScreen, TheSaveDialogFitsTheWorkArea) {
+    if (std::system("command -v zenity >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zenity";
+    const DialogScreen& c = GetParam();
+    start("1366x768x24", c.manager);
+    if (!c.manager) {
+        XChangeProperty(probe.display, DefaultRootWindow(probe.display),
+                        XInternAtom(probe.display, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(c.work_area), 4);
+        XSync(probe.display, False);
+    }
+    const long left = c.work_area[0], top = c.work_area[1];
+    const long right = left + c.work_area[2], bottom = top + c.work_area[3];
+    start_program({"DBUS_SESSION_BUS_ADDRESS=", "HOME=" + folder.path.string()});
+    ASSERT_NE(open_menu_by_keyboard(), None);
+    std::this_thread::sleep_for(milliseconds(200));
+    press_key(probe, XK_Down);
+    press_key(probe, XK_Down);
+    press_key(probe, XK_Return);
+    const Window dialog = wait_for_window(probe, "Save as", milliseconds(30000));
+    ASSERT_NE(dialog, None) << "no save dialog";
+    Geometry g;
+    Extents frame;
+    const bool fits = wait_until([&] {
+        if (c.manager) {
+            const std::optional<Extents> e = frame_extents(probe, dialog);
+            if (!e) return false;
+            frame = *e;
+        }
+        g = geometry_of(probe, dialog);
+        return g.width > 0 && g.x - frame.left >= left && g.y - frame.top >= top &&
+               g.x + g.width + frame.right <= right && g.y + g.height + frame.bottom <= bottom;
+    }, milliseconds(10000));
+    EXPECT_TRUE(fits) << g.width << " x " << g.height << " at (" << g.x << ", " << g.y << "), frame "
+                      << frame.left << "/" << frame.right << "/" << frame.top << "/" << frame.bottom;
+    focus(probe, dialog);
+    press_key(probe, XK_Escape);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DialogOnSmallScreen,
+                         ::testing::Values(DialogScreen{"manager", true, {0, 0, 1366, 768}},
+                                           DialogScreen{"panel", false, {0, 40, 1366, 728}}),
+                         [](const ::testing::TestParamInfo<DialogScreen>& p) {
+                             return std::string(p.param.manager ? "UnderAManager" : "BelowAPanel");
+                         });
+
 struct HiDpiCase {
     const char* what;
     const char* gdk_scale;  // or null
@@ -242,6 +343,51 @@ TEST_P(HiDpi, EveryPagePixelIsShownAsATwoByTwoBlockAndClicksMapBack) {
     EXPECT_TRUE(click_until(label_middle(ColorModel::HSV),
                             [&] { return (why = wait_for_exact_screen(ColorModel::HSV, 2, milliseconds(2000))).empty(); }))
         << why;
+}
+
+// The system menu is shown at the window's factor, each of its pixels a 2 x 2 block, and opens
+// at the pointer on a right click.
+TEST_P(HiDpi, TheSystemMenuIsShownAtTheWindowsFactor) {
+    const HiDpiCase& c = GetParam();
+    start("2560x2048x24", false);
+    if (c.resources)
+        XChangeProperty(probe.display, DefaultRootWindow(probe.display), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(c.resources),
+                        int(std::strlen(c.resources)));
+    XSync(probe.display, False);
+    if (c.gdk_scale) setenv("GDK_SCALE", c.gdk_scale, 1);
+    start_program();
+    unsetenv("GDK_SCALE");
+    ASSERT_EQ(where.width, 2 * lab::WINDOW_WIDTH);
+    const Window menu = open_menu_by_keyboard();
+    ASSERT_NE(menu, None);
+    // Opened from the keyboard, the first entry is lit.
+    const platform::Surface own = platform::x11::render_system_menu(program_menu(), 0);
+    const Geometry g = geometry_of(probe, menu);
+    ASSERT_EQ(g.width, 2 * own.width);
+    ASSERT_EQ(g.height, 2 * own.height);
+    std::vector<uint32_t> shown;
+    const bool same = wait_until([&] {
+        shown = read_pixels(probe, menu, 0, 0, g.width, g.height);
+        if (shown.size() != size_t(g.width) * g.height) return false;
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if ((shown[size_t(y) * g.width + x] & 0xFFFFFF) != (own.pixels[size_t(y / 2) * own.width + x / 2] & 0xFFFFFF))
+                    return false;
+        return true;
+    });
+    EXPECT_TRUE(same) << "the menu is not the rendered one at twice its size";
+    press_key(probe, XK_Escape);
+    ASSERT_TRUE(wait_until([&] { return find_window(probe, platform::x11::SYSTEM_MENU_NAME) == None; }));
+
+    const int x = where.x + 600, y = where.y + 1300;
+    click(probe, x, y, 3);
+    const Window at_pointer = wait_for_window(probe, platform::x11::SYSTEM_MENU_NAME, milliseconds(5000));
+    ASSERT_NE(at_pointer, None);
+    const Geometry p = geometry_of(probe, at_pointer);
+    EXPECT_EQ(p.x, x);
+    EXPECT_EQ(p.y, y);
+    press_key(probe, XK_Escape);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, HiDpi,

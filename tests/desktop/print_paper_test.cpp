@@ -3,9 +3,13 @@
 // own whose queues have the PDF printer's driver on A4, on Letter, and on A4 with margins. What
 // the filters hand the printer is rendered at 200 dpi and the picture measured on the paper: it
 // must be exactly as wide as the command says, as tall as the window's proportions give, with its
-// corner 0.75 in across and 1.0 in down from the printable area's origin.
+// corner 0.75 in across and 1.0 in down from the printable area's origin. A print that cannot
+// print (a queue that refuses jobs, a name typed in the dialog that is no printer, no server, no
+// printer at all, a portal dialog that fails or names an unknown printer) shows an Error box
+// saying why.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
 #include <cups/cups.h>
 #include <unistd.h>
 
@@ -13,12 +17,14 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/window/messages.h"
 #include <lumivar/lumivar.h>
+#include "runtime/image/print_window.h"
 #include "runtime/window/window_registry.h"
 #include "support/cups_server.h"
 #include "support/fake_portal.h"
@@ -155,6 +161,25 @@ protected:
         return printed(queue);
     }
 
+    // Runs the command, which must end with an Error box: the box's text as the program wrote it
+    // to stderr (every box goes there too), the box dismissed with Return. Empty when no box came.
+    std::string error_box_after(uint32_t command) {
+        lumivar_test::Probe probe;
+        if (!lumivar_test::open_probe(probe)) return "no probe";
+        testing::internal::CaptureStderr();
+        run_command(command);
+        const Window box = lumivar_test::wait_for_window(probe, "Error", std::chrono::milliseconds(10000));
+        const std::string written = testing::internal::GetCapturedStderr();
+        if (box != None) {
+            lumivar_test::focus(probe, box);
+            lumivar_test::press_key(probe, XK_Return);
+            EXPECT_TRUE(lumivar_test::wait_until([&] { return lumivar_test::find_window(probe, "Error") == None; }))
+                << "the box stays";
+        }
+        lumivar_test::close_probe(probe);
+        return box != None ? written : "";
+    }
+
     // The page the queue printed, once its jobs are done.
     Gray printed(const char* queue) {
         const std::string output = server->output_of(queue);
@@ -205,9 +230,80 @@ TEST_F(PrintOnPaper, TheDialogListsEachQueueWithItsPaper) {
     EXPECT_EQ(access(server->output_of("LetterQueue").c_str(), R_OK), 0) << "not printed";
 }
 
+// A print that cannot print says why in an Error box; nothing reaches a printer.
+TEST_F(PrintOnPaper, APrintThatCannotPrintSaysWhy) {
+    struct Case {
+        const char* what;
+        const char* dialog_answer;
+        std::function<void()> before, after;
+        std::string box;
+    } cases[] = {
+        {"a queue that refuses jobs", "LetterQueue",
+         [&] { std::system(("cupsreject -h " + server->address + " LetterQueue").c_str()); },
+         [&] { std::system(("cupsaccept -h " + server->address + " LetterQueue").c_str()); },
+         "Error: The page was not printed.\nThe print job could not be created: Destination "
+         "\"LetterQueue\" is not accepting jobs.\n"},
+        {"a name typed in the dialog that is no printer", "LetterQueu", [] {}, [] {},
+         "Error: The page was not printed.\n\"LetterQueu\" is not one of the printers.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* queue : {"A4Queue", "LetterQueue", "MarginQueue"})
+            std::remove(server->output_of(queue).c_str());
+        c.before();
+        std::string box;
+        {
+            FakeZenity zenity(c.dialog_answer, 0);
+            box = error_box_after(CMD_PRINT_2IN);
+        }
+        c.after();
+        EXPECT_EQ(box, c.box);
+        EXPECT_TRUE(server->wait_until_idle(JOB_WAIT_MS));
+        for (const char* queue : {"A4Queue", "LetterQueue", "MarginQueue"})
+            EXPECT_NE(access(server->output_of(queue).c_str(), F_OK), 0) << "printed on " << queue;
+    }
+}
+
+// The window thread's printing calls find their server by CUPS_SERVER on their first call, as the
+// program's do: a server that is not there is the printing system not running.
+TEST_F(PrintOnPaper, WithoutAPrintingSystemTheCommandSaysSo) {
+    setenv("CUPS_SERVER", (server->folder + "/nothing.sock").c_str(), 1);
+    print_setup.printer.reset();
+    std::string box;
+    bool dialog_shown = false;
+    {
+        FakeZenity zenity("A4Queue", 0);
+        box = error_box_after(CMD_PRINT_7IN);
+        dialog_shown = zenity.ran();
+    }
+    setenv("CUPS_SERVER", server->address.c_str(), 1);
+    EXPECT_EQ(box, "Error: The page was not printed.\nThe printing system (CUPS) cannot be reached: "
+                   "it is not installed or not running.\n");
+    EXPECT_FALSE(dialog_shown);
+}
+
+// A printing system without a single printer: the print commands say so, and show no dialog.
+TEST_F(PrintOnPaper, WithoutAnyPrinterTheCommandSaysNoPrinterIsSetUp) {
+    CupsServer empty({});
+    ASSERT_TRUE(empty.ready()) << empty.log();
+    cupsSetServer(empty.address.c_str());
+    print_setup.printer.reset();
+    std::string box;
+    bool dialog_shown = false;
+    {
+        FakeZenity zenity("A4Queue", 0);
+        box = error_box_after(CMD_PRINT_4_5IN);
+        dialog_shown = zenity.ran();
+    }
+    cupsSetServer(server->address.c_str());
+    EXPECT_EQ(box, "Error: No printer is set up.\n");
+    EXPECT_FALSE(dialog_shown);
+}
+
 TEST_F(PrintOnPaper, TheDefaultPrinterBringsItsOwnPaper) {
-    const std::optional<platform::PrinterSettings> printer = platform::backend().default_printer();
-    ASSERT_TRUE(printer);
+    const platform::PrinterAnswer answer = platform::backend().default_printer();
+    ASSERT_EQ(answer.outcome, platform::PrinterOutcome::FOUND) << answer.reason;
+    const platform::PrinterSettings* printer = &answer.printer;
     EXPECT_EQ(printer->printer, "A4Queue");
     // The driver's A4 is 595 x 842 points.
     EXPECT_NEAR(printer->paper.width_mm, 595 * 25.4 / 72, 0.1);
@@ -265,6 +361,19 @@ TEST_F(PrintOnPaper, ThePortalsDialogChoosesPrinterPaperAndCopies) {
     EXPECT_NE(access(output.c_str(), F_OK), 0);
     EXPECT_FALSE(zenity.ran());
     EXPECT_EQ(portal.recorded().size(), 2u);
+
+    // A printer the printing system does not know, without the dialog's token to print it: the
+    // dialog's choice cannot be printed, and the user is told.
+    portal.script(test_support::Reply::CHOOSE);
+    portal.print_results = "{'settings': <{'printer': <'Gone'>}>, 'page-setup': <@a{sv} {}>}";
+    EXPECT_EQ(error_box_after(CMD_PRINT_2IN),
+              "Error: The page was not printed.\nThe printer \"Gone\" is not one of the printing "
+              "system's.\n");
+    // A dialog that ends in error is no cancel.
+    portal.script(test_support::Reply::OTHER);
+    EXPECT_EQ(error_box_after(CMD_PRINT_2IN),
+              "Error: The page was not printed.\nThe print dialog (desktop portal) failed.\n");
+    EXPECT_FALSE(zenity.ran());
 }
 
 // A printer of the dialog's own (printing to a file, say) is none of the printing system's: the

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/text/text.h"
 #include "platform/window/window_core.h"
 #include "platform/x11/x11_print.h"
 #include "platform/x11/x11_zenity.h"
@@ -145,7 +146,7 @@ TEST(X11PrintDialogOnScreen, ReturnPrintsOnThePrinterFilledIn) {
     lumivar_test::Probe probe;
     ASSERT_TRUE(lumivar_test::open_probe(probe));
     const std::string title = "Print 4.5\" wide";
-    std::optional<std::string> chosen;
+    platform::x11::PrinterNameAnswer chosen;
     std::atomic<bool> done{false};
     std::thread dialog([&] {
         chosen = platform::x11::choose_printer_name(
@@ -167,7 +168,43 @@ TEST(X11PrintDialogOnScreen, ReturnPrintsOnThePrinterFilledIn) {
         }
     }
     dialog.join();
-    EXPECT_EQ(chosen, std::optional<std::string>("Home"));
+    EXPECT_EQ(chosen.outcome, platform::PrinterOutcome::FOUND) << chosen.reason;
+    EXPECT_EQ(chosen.name, "Home");
+    lumivar_test::close_probe(probe);
+}
+
+// The real zenity on screen: its entry is wide enough for a long printer name with its paper
+// (zenity's own width, 229 pixels here, scrolled the name's start out of sight).
+TEST(X11PrintDialogOnScreen, TheEntryIsWideEnoughForTheLongestRow) {
+    if (std::system("command -v zenity >/dev/null 2>&1") != 0) GTEST_SKIP() << "no zenity";
+    ASSERT_NE(lumivar_test::shared_xvfb(), nullptr);
+    lumivar_test::Probe probe;
+    ASSERT_TRUE(lumivar_test::open_probe(probe));
+    const std::string title = "Print 2\" wide";
+    const std::string name = "Class_Laboratory_Colour_Printer_Room_214";
+    const std::string row = name + " (A4, 210 x 297 mm)";
+    std::atomic<bool> done{false};
+    std::thread dialog([&] {
+        platform::x11::choose_printer_name({{"Office", "A4, 210 x 297 mm"}, {name, "A4, 210 x 297 mm"}},
+                                           name, title);
+        platform::end_thread_queue();
+        done = true;
+    });
+    const Window window = lumivar_test::wait_for_window(probe, title, std::chrono::milliseconds(30000));
+    EXPECT_NE(window, 0u) << "no dialog titled " << title;
+    if (window) {
+        const lumivar_test::Geometry g = lumivar_test::geometry_of(probe, window);
+        // The row in the toolkit's text (the same font at about the same size), with room for
+        // the dialog's border and the list's button.
+        EXPECT_GE(g.width, platform::measure_text(row).width + 80) << "the entry cuts the row";
+        lumivar_test::focus(probe, window);
+        lumivar_test::press_key(probe, XK_Escape);
+        if (!lumivar_test::wait_until([&] { return done.load(); }, std::chrono::milliseconds(10000))) {
+            XKillClient(probe.display, window);
+            XSync(probe.display, False);
+        }
+    }
+    dialog.join();
     lumivar_test::close_probe(probe);
 }
 

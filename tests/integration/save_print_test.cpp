@@ -176,13 +176,88 @@ TEST_F(SavePrint, TheDialogOpensOnTheDefaultPrinterFirstAndOnTheLastChoiceLater)
               (std::vector<std::string>{"Print 2\" wide", "Print 4.5\" wide"}));
 }
 
-TEST_F(SavePrint, WithoutADefaultPrinterNothingIsShown) {
+TEST_F(SavePrint, WithoutAnyPrinterTheCommandSaysSoAndShowsNoDialog) {
     print_setup.printer.reset();
     open_lab_window();
+    headless::clear_message_boxes();
     headless::script_printers(std::nullopt, {});
     headless::choose_system_command(handle(), CMD_PRINT_4_5IN);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(headless::print_dialog_presets().empty());
+    ASSERT_TRUE(headless::wait_for_message_boxes(1));
+    const auto boxes = headless::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "No printer is set up.");
+    EXPECT_EQ(boxes[0].caption, "Error");
+}
+
+// Every way a print command can end without a page, after the user asked for one: what the
+// message box says (nothing only for a cancel), and that no job was printed.
+TEST_F(SavePrint, APrintThatFailsSaysWhyAndACancelSaysNothing) {
+    using platform::PrinterAnswer;
+    using platform::PrinterOutcome;
+    const platform::PrinterSettings office{"office", 600, 600, true, {}};
+    const PrinterAnswer found{PrinterOutcome::FOUND, office, ""};
+    const struct Case {
+        const char* what;
+        PrinterAnswer lookup;
+        std::vector<PrinterAnswer> dialog;
+        bool job_fails;
+        const char* box;  // nullptr: no box
+    } cases[] = {
+        {"no printing system",
+         {PrinterOutcome::FAILED, {}, "The printing system does not answer."}, {}, false,
+         "The page was not printed.\nThe printing system does not answer."},
+        {"a name typed in the dialog that is no printer", found,
+         {{PrinterOutcome::FAILED, {}, "\"offce\" is not a printer."}}, false,
+         "The page was not printed.\n\"offce\" is not a printer."},
+        {"the printers gone while the dialog was open", found, {{PrinterOutcome::NONE, {}, ""}},
+         false, "No printer is set up."},
+        {"a printer that refuses the job", found, {found}, true,
+         "The page was not printed.\nThe printer refused the job."},
+        {"a failure without a reason", found, {{PrinterOutcome::FAILED, {}, ""}}, false,
+         "The page was not printed."},
+        {"a cancelled dialog", found, {{PrinterOutcome::CANCELLED, {}, ""}}, false, nullptr},
+    };
+    open_lab_window();
+    for (const Case& c : cases) {
+        print_setup.printer.reset();
+        headless::clear_message_boxes();
+        headless::script_printer_answers(c.lookup, c.dialog);
+        headless::fail_print_jobs(c.job_fails);
+        const size_t jobs_before = headless::print_jobs().size();
+        headless::choose_system_command(handle(), CMD_PRINT_2IN);
+        ASSERT_TRUE(settle()) << c.what;
+        if (c.box) {
+            ASSERT_TRUE(headless::wait_for_message_boxes(1)) << c.what;
+            const auto boxes = headless::message_boxes();
+            ASSERT_EQ(boxes.size(), 1u) << c.what;
+            EXPECT_EQ(boxes[0].text, c.box) << c.what;
+            EXPECT_EQ(boxes[0].caption, "Error") << c.what;
+        } else {
+            EXPECT_FALSE(headless::wait_for_message_boxes(1, 300)) << c.what;
+        }
+        EXPECT_EQ(headless::print_jobs().size(), jobs_before) << c.what;
+        EXPECT_FALSE(platform::held_by_this_thread(record().lock)) << c.what;
+    }
+    headless::fail_print_jobs(false);
+}
+
+// The box is shown from a thread of its own: while it is open the window goes on painting and
+// answering, and the lock is free.
+TEST_F(SavePrint, TheWindowIsServedWhileAPrintFailureIsShown) {
+    print_setup.printer.reset();
+    open_lab_window();
+    headless::clear_message_boxes();
+    headless::hold_message_boxes(true);
+    headless::script_printers(std::nullopt, {});
+    headless::choose_system_command(handle(), CMD_PRINT_7IN);
+    ASSERT_TRUE(headless::wait_for_message_boxes(1));
+    set_fill_color(rgb_color(0, 0, 255));
+    fill_window_area();
+    EXPECT_TRUE(settle()) << "the window thread waits on the box";
+    EXPECT_EQ(pixel(headless::screen_of(handle()), 10, 10), page_pixel(to_device_color(rgb_color(0, 0, 255))));
+    headless::hold_message_boxes(false);
 }
 
 }  // namespace

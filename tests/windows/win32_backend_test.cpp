@@ -15,6 +15,8 @@
 #include "platform/win32/win32_internal.h"
 #include "windows/hdrop.h"
 
+#include <winspool.h>  // whether the system has a printer
+
 namespace platform {
 extern const Backend WIN32_BACKEND;
 }
@@ -272,6 +274,19 @@ TEST(Win32Backend, AWindowOfAnUnknownClassFailsWithTheSystemsReason) {
     c.outer_height = 100;
     EXPECT_EQ(b.create_window(c), nullptr);
     EXPECT_FALSE(b.last_error_text().empty());
+}
+
+// A system without printers (the test's Wine prefix has none unless a printing server is at
+// hand): the look-up answers "none", which the print commands show as "No printer is set up.",
+// rather than a failure or a cancel; the dialog is not shown for it either.
+TEST(Win32Backend, WithoutAnyPrinterTheLookUpAnswersNone) {
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &count);
+    if (needed > 0) GTEST_SKIP() << "this system has a printer";
+    const PrinterAnswer found = b.default_printer();
+    EXPECT_EQ(found.outcome, PrinterOutcome::NONE) << found.reason;
+    const PrinterAnswer chosen = b.choose_printer(PrinterSettings{}, "Print 2\" wide");
+    EXPECT_EQ(chosen.outcome, PrinterOutcome::NONE) << chosen.reason;
 }
 
 }  // namespace

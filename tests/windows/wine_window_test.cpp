@@ -491,6 +491,37 @@ TEST_F(WineLab, PrintingFromTheSystemMenuSendsOnePageToTheDefaultPrinter) {
     EXPECT_TRUE(is_running(process));
 }
 
+// A queue that refuses jobs: nothing is printed, and an Error box says so (no longer a silent
+// end); the program runs on meanwhile and shows its screen as before once the box is gone.
+TEST_F(WineLab, APrinterThatRefusesTheJobShowsAnErrorBox) {
+    if (!printing) GTEST_SKIP() << "no printing server: " << printing_problem;
+    std::filesystem::remove(printing->printed_file);
+    const platform::Surface before = first_screen();
+    ASSERT_FALSE(before.pixels.empty());
+    const std::string queue = std::string(" -h '") + printing->socket + "' " + PRIVATE_QUEUE + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(("cupsreject" + queue).c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(choose_from_the_end(1));
+    Window box = None;
+    if (wait_for_focused_dialog(PRINT_DIALOG_TITLE) != None) {
+        lumivar_test::press_key(probe, XK_Return);
+        box = lumivar_test::wait_for_window(probe, "Error", DIALOG_TIMEOUT);
+    }
+    std::system(("cupsaccept" + queue).c_str());
+    ASSERT_NE(box, None) << "no message box captioned Error";
+    EXPECT_TRUE(is_running(process));
+    const lumivar_test::Geometry at = lumivar_test::geometry_of(probe, box);
+    lumivar_test::click(probe, at.x + at.width / 2, at.y + 8);
+    ASSERT_TRUE(wait_until([&] { return focused_window(probe) == box; }, DIALOG_TIMEOUT))
+        << "the box did not take the focus";
+    lumivar_test::press_key(probe, XK_Return);
+    EXPECT_TRUE(wait_until([&] { return lumivar_test::find_window(probe, "Error") == None; }))
+        << "the box stayed";
+    EXPECT_EQ(wait_for_screen(before), "") << "after the box";
+    std::this_thread::sleep_for(milliseconds(1000));
+    EXPECT_LT(bytes_of(printing->printed_file), 1) << "a page was printed";
+    EXPECT_TRUE(is_running(process));
+}
+
 // Starts one of the Windows build's small test programs under Wine, with a probe on the tests'
 // X server; skips the test where there is no Windows build or no such program.
 void start_test_program(const std::string& name, Probe& probe, LabProcess& process) {
