@@ -1,7 +1,8 @@
 # The Win32 window under Wine, tested from Linux: a Linux test program drives the Windows
 # program (LUMIVAR_WINDOWS_EXE) in a private Xvfb. In the Windows build itself, the small
-# Windows program that the fatal-message test starts.
+# Windows programs that those tests start (window_report tells where a window lies).
 if(WIN32)
+  add_executable(window_report ${CMAKE_CURRENT_LIST_DIR}/window_report.cpp)
   foreach(program no_window_program untitled_window_program)
     add_executable(${program} ${CMAKE_CURRENT_LIST_DIR}/${program}.cpp)
     target_link_libraries(${program} PRIVATE lumivar_runtime)
@@ -26,4 +27,8 @@ else()
   lumivar_test(NAME wine_window_test HEADLESS LABELS desktop wine
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/wine_window_test.cpp
     LIBS lumivar_wine_program lumivar_lab_harness)
+  # The window on other screens: a high density, a small screen; a Wine prefix of its own.
+  lumivar_test(NAME wine_screen_test HEADLESS LABELS desktop wine
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/wine_screen_test.cpp
+    LIBS lumivar_wine_program lumivar_lab_harness lumivar_platform)
 endif()
