@@ -11,6 +11,12 @@ if(WIN32)
   lumivar_test(NAME win32_backend_test LABELS desktop threads
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/win32_backend_test.cpp
     LIBS lumivar_platform)
+  # The shipped exe: its resources and its console.
+  lumivar_test(NAME lumivar_exe_test LABELS desktop
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumivar_exe_test.cpp
+    LIBS lumivar_lab version)
+  target_compile_definitions(lumivar_exe_test PRIVATE LUMIVAR_VERSION="${PROJECT_VERSION}")
+  add_dependencies(lumivar_exe_test lumivar)
   # Not a test: prints the time of a full-window paint (make test-windows does not run it).
   add_executable(win32_paint_timing ${CMAKE_CURRENT_LIST_DIR}/win32_paint_timing.cpp)
   target_link_libraries(win32_paint_timing PRIVATE lumivar_platform)
