@@ -37,4 +37,8 @@ else()
   lumivar_test(NAME wine_screen_test HEADLESS LABELS desktop wine
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/wine_screen_test.cpp
     LIBS lumivar_wine_program lumivar_lab_harness lumivar_platform)
+  # The installer: install, the shortcut, the installed program, uninstall; a prefix of its own.
+  lumivar_test(NAME wine_install_test HEADLESS LABELS desktop wine
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/wine_install_test.cpp
+    LIBS lumivar_wine_program lumivar_lab_harness)
 endif()
