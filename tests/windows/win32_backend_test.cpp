@@ -31,6 +31,7 @@ std::atomic<DWORD> ran_on{0};       // the thread the test message ran on
 std::vector<uintptr_t> characters;  // WM_CHAR as the runtime procedure saw them
 std::vector<uintptr_t> key_downs;   // WM_KEYDOWN likewise
 std::vector<Point> presses;         // WM_LBUTTONDOWN likewise
+std::vector<Point> moves;           // WM_MOUSEMOVE likewise
 
 intptr_t procedure(WindowHandle w, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
@@ -46,7 +47,9 @@ intptr_t procedure(WindowHandle w, uint32_t message, uintptr_t wparam, intptr_t 
         case WM_CHAR: characters.push_back(wparam); return 0;
         case WM_KEYDOWN: key_downs.push_back(wparam); return 0;
         case WM_LBUTTONDOWN:
-            presses.push_back({static_cast<int16_t>(lparam & 0xFFFF), static_cast<int16_t>((lparam >> 16) & 0xFFFF)});
+        case WM_MOUSEMOVE:
+            (message == WM_MOUSEMOVE ? moves : presses)
+                .push_back({static_cast<int16_t>(lparam & 0xFFFF), static_cast<int16_t>((lparam >> 16) & 0xFFFF)});
             return 0;
         default: return b.default_procedure(w, message, wparam, lparam);
     }
@@ -375,9 +378,14 @@ TEST(Win32Backend, ADensityOfTwiceTheBaseShowsThePageInExactBlocksAndMapsClicksB
         }
     EXPECT_EQ(wrong, 0);
     presses.clear();
+    moves.clear();
     for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {51, 21}, {319, 179}})
         PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    // The pointer's moves too, which the pixel inspector follows.
+    PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(201, 99));
     pump();
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back(), (Point{100, 49}));
     ASSERT_EQ(presses.size(), 4u);
     EXPECT_EQ(presses[0], (Point{0, 0}));
     EXPECT_EQ(presses[1], (Point{0, 0}));
