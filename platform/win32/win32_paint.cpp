@@ -38,6 +38,16 @@ Rect client_rect_of(HWND hwnd) {
     return {r.left, r.top, r.right, r.bottom};
 }
 
+// The source's pixels from `corner` on into the area of the window's client area.
+void put_pixels(HDC context, const Surface& source, Point corner, const Rect& area) {
+    const BITMAPINFO info = top_down_header(source);
+    const int32_t height = area.bottom - area.top;
+    SetDIBitsToDevice(context, area.left, area.top, static_cast<DWORD>(area.right - area.left),
+                      static_cast<DWORD>(height), corner.x, source.height - corner.y - height, 0,
+                      static_cast<UINT>(source.height), source.pixels.data(), &info,
+                      DIB_RGB_COLORS);
+}
+
 }  // namespace
 
 BITMAPINFO top_down_header(const Surface& surface) {
@@ -81,19 +91,6 @@ Rect win32_begin_paint(WindowHandle window) {
     if (!v || is_empty(shown)) return shown;
     return intersect(view::page_area(*v, shown), {0, 0, v->page.width, v->page.height});
 }
-
-namespace {
-
-void put_pixels(HDC context, const Surface& source, Point corner, const Rect& area) {
-    const BITMAPINFO info = top_down_header(source);
-    const int32_t height = area.bottom - area.top;
-    SetDIBitsToDevice(context, area.left, area.top, static_cast<DWORD>(area.right - area.left),
-                      static_cast<DWORD>(height), corner.x, source.height - corner.y - height, 0,
-                      static_cast<UINT>(source.height), source.pixels.data(), &info,
-                      DIB_RGB_COLORS);
-}
-
-}  // namespace
 
 void win32_paint_from(WindowHandle window, const Surface& source, Point source_corner,
                       const Rect& target) {

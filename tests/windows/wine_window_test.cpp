@@ -1,8 +1,8 @@
 // The Windows program's Win32 window under Wine, in a private Xvfb, driven by real input
 // (XTest) and read back from the screen: where its client area lies, every model on every
-// picture against the headless screen of the same state, the endings, the system menu's six
-// entries, "Save image as..." through the real save dialog, the print dialog's cancel, and the
-// fatal no-window message box.
+// picture against the headless screen of the same state, the endings, F10 and the menu's own Esc,
+// the system menu's six entries, "Save image as..." through the real save dialog, the print
+// dialog's cancel, and the fatal no-window message box.
 //
 // Runs only when LUMIVAR_WINDOWS_EXE names the program (the Windows build's test run sets it);
 // skipped otherwise. The headless reference runs in this process, on the same pictures.
