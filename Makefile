@@ -62,14 +62,15 @@ windows: deps
 
 # First what needs no display, without one; then the Win32 backend's own tests in a private
 # Xvfb; then the desktop tests of the Win32 window, Linux programs that drive the exe under Wine
-# in an Xvfb of their own (label "wine" of the Linux build).
-test-windows: windows build
+# in an Xvfb of their own (label "wine" of the Linux build), the installer's among them.
+test-windows: dist-windows build
 	@env -u DISPLAY ctest --preset windows
 	@scripts/with-xvfb ctest --preset windows-desktop
 	@LUMIVAR_WINDOWS_EXE=$(CURDIR)/build/windows/lumivar.exe LUMIVAR_WINDOWS_BUILD_DIR=$(CURDIR)/build/windows \
 	  ctest --preset release -L wine
 	@scripts/wine-host stop
 
+# build/windows/lumivar-windows.zip and build/windows/lumivar-VERSION.msi.
 dist-windows: windows
 	@scripts/make-windows-dist build/windows
 

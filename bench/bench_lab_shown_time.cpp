@@ -5,9 +5,11 @@
 // screen grey, and the timing cell at (815, 795) is looked up among them.
 //
 // One run with the version the program chooses for the CPU, one with AVX2 forced
-// (LUMIVAR_SIMD=avx2). Counters are in microseconds: medians and maxima per model, for the
-// picture clicks and for the first screen. LUMIVAR_BENCH_PAUSE_MS (300) sets the pause,
-// LUMIVAR_BENCH_STARTS (10) the number of starts.
+// (LUMIVAR_SIMD=avx2), and one of the Windows program under Wine (LUMIVAR_WINDOWS_EXE; skipped
+// when it is not set) with the version it chooses, read inside the frame that Wine draws.
+// Counters are in microseconds: medians and maxima per model, for the picture clicks and for
+// the first screen. LUMIVAR_BENCH_PAUSE_MS (300) sets the pause, LUMIVAR_BENCH_STARTS (10) the
+// number of starts.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
@@ -28,6 +30,7 @@
 #include "platform/text/text.h"
 #include "support/x11_probe.h"
 #include "support/xvfb_server.h"
+#include "windows/wine_program.h"
 
 namespace {
 
@@ -63,8 +66,10 @@ public:
             figures_.emplace(std::vector<uint32_t>(cell.pixels.begin(), cell.pixels.end()), hundredths / 100.0);
         }
     }
-    std::optional<double> read(Probe& probe, Window window) const {
-        std::vector<uint32_t> pixels = read_pixels(probe, window, CELL_X, CELL_Y, CELL_WIDTH, CELL_HEIGHT);
+    // `client`: the client area's corner in the X window.
+    std::optional<double> read(Probe& probe, Window window, lumivar_test::Geometry client) const {
+        std::vector<uint32_t> pixels =
+            read_pixels(probe, window, client.x + CELL_X, client.y + CELL_Y, CELL_WIDTH, CELL_HEIGHT);
         const auto found = figures_.find(pixels);
         if (found == figures_.end()) return std::nullopt;
         return found->second;
@@ -80,8 +85,10 @@ constexpr int MENU_Y = 15;
 constexpr int MENU_WIDTH = lab::WINDOW_WIDTH - MENU_X;
 constexpr int MENU_HEIGHT = 280 - MENU_Y;
 
-bool menu_is(Probe& probe, Window window, platform::Surface& screen, lab::ColorModel model, int picture) {
-    const std::vector<uint32_t> pixels = read_pixels(probe, window, MENU_X, MENU_Y, MENU_WIDTH, MENU_HEIGHT);
+bool menu_is(Probe& probe, Window window, lumivar_test::Geometry client, platform::Surface& screen,
+             lab::ColorModel model, int picture) {
+    const std::vector<uint32_t> pixels =
+        read_pixels(probe, window, client.x + MENU_X, client.y + MENU_Y, MENU_WIDTH, MENU_HEIGHT);
     if (pixels.size() != size_t{MENU_WIDTH} * MENU_HEIGHT) return false;
     for (int y = 0; y < MENU_HEIGHT; ++y)
         std::copy_n(pixels.begin() + y * MENU_WIDTH, MENU_WIDTH, platform::row(screen, MENU_Y + y) + MENU_X);
@@ -89,11 +96,11 @@ bool menu_is(Probe& probe, Window window, platform::Surface& screen, lab::ColorM
 }
 
 // Polls gently, so that the reading takes little of the server from the program.
-bool wait_for_menu(Probe& probe, Window window, platform::Surface& screen, lab::ColorModel model,
-                   int picture) {
+bool wait_for_menu(Probe& probe, Window window, lumivar_test::Geometry client, platform::Surface& screen,
+                   lab::ColorModel model, int picture) {
     const auto until = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < until) {
-        if (menu_is(probe, window, screen, model, picture)) return true;
+        if (menu_is(probe, window, client, screen, model, picture)) return true;
         std::this_thread::sleep_for(milliseconds(2));
     }
     return false;
@@ -107,35 +114,46 @@ struct Figures {
 
 struct Session {
     Session(Probe& p, const FigureReader& r, const std::string& program_path,
-            const std::filesystem::path& picture_folder)
-        : probe(p), reader(r), program(program_path), folder(picture_folder) {}
+            const std::filesystem::path& picture_folder, bool under_wine)
+        : probe(p), reader(r), program(program_path), folder(picture_folder), wine(under_wine) {}
     Probe& probe;
     const FigureReader& reader;
     const std::string& program;
     const std::filesystem::path& folder;
+    const bool wine;
     platform::Surface screen = platform::make_surface(lab::WINDOW_WIDTH, lab::WINDOW_HEIGHT);
     LabProcess process;
     Window window = None;
     lumivar_test::Geometry where;
+    lumivar_test::Geometry client;  // the client area's corner in the X window
     std::string why;
 
     ~Session() { kill_lab_program(process); }
 
     std::optional<double> start() {
-        if (!start_lab_program(process, program, folder, why)) return std::nullopt;
-        window = lumivar_test::wait_for_window(probe, lab::WINDOW_TITLE, milliseconds(10000));
+        const bool started = wine ? wine_test::start_wine_program(process, program, folder, why)
+                                  : start_lab_program(process, program, folder, why);
+        if (!started) return std::nullopt;
+        window = lumivar_test::wait_for_window(probe, lab::WINDOW_TITLE, milliseconds(wine ? 30000 : 10000));
         if (window == None) return fail("no window");
         where = lumivar_test::geometry_of(probe, window);
+        if (wine) {
+            // Wine draws the frame inside the X window.
+            const wine_test::Placement p = wine_test::placement_of(probe, window);
+            client.x = p.client_x;
+            client.y = p.client_y;
+        }
         return figure_once(lab::ColorModel::RGB, 1);
     }
     std::optional<double> click(const lab::MenuItem& item, lab::ColorModel model, int picture) {
-        lumivar_test::click(probe, where.x + item.position.x + 2, where.y + item.position.y + 2);
+        lumivar_test::click(probe, where.x + client.x + item.position.x + 2,
+                            where.y + client.y + item.position.y + 2);
         return figure_once(model, picture);
     }
     std::optional<double> figure_once(lab::ColorModel model, int picture) {
-        if (!wait_for_menu(probe, window, screen, model, picture))
+        if (!wait_for_menu(probe, window, client, screen, model, picture))
             return fail(std::string("the menu never showed ") + lab::MODEL_ITEMS[static_cast<int>(model)].label);
-        const std::optional<double> figure = reader.read(probe, window);
+        const std::optional<double> figure = reader.read(probe, window, client);
         if (!figure) return fail("the timing text is no figure below 100 ms");
         return figure;
     }
@@ -193,9 +211,11 @@ std::optional<std::string> version_run(const char* simd) {
     return widest;
 }
 
-void shown_time(benchmark::State& state, const char* simd) {
+void shown_time(benchmark::State& state, const char* simd, bool wine) {
     const std::optional<std::string> version = version_run(simd);
     if (!version) return state.SkipWithError("this CPU does not run the version asked for");
+    if (wine && wine_test::windows_program_path().empty())
+        return state.SkipWithError("LUMIVAR_WINDOWS_EXE is not set");
     if (!lumivar_test::shared_xvfb()) return state.SkipWithError("no Xvfb");
     Probe probe;
     if (!open_probe(probe)) return state.SkipWithError("no X connection");
@@ -205,17 +225,17 @@ void shown_time(benchmark::State& state, const char* simd) {
         return state.SkipWithError("cannot write the sample pictures");
     if (simd) setenv("LUMIVAR_SIMD", simd, 1);
     else unsetenv("LUMIVAR_SIMD");
-    const std::string program = lab_program_path(LUMIVAR_DEFAULT_BUILD_DIR);
+    const std::string program = wine ? wine_test::windows_program_path() : lab_program_path(LUMIVAR_DEFAULT_BUILD_DIR);
     const FigureReader reader;
     const milliseconds pause(env_number("LUMIVAR_BENCH_PAUSE_MS", 300));
     const int starts = std::max(1, env_number("LUMIVAR_BENCH_STARTS", 10));
-    const std::string mode_name = simd ? *version : "chosen:" + *version;
+    const std::string mode_name = (wine ? "wine:" : "") + (simd ? *version : "chosen:" + *version);
     const char* mode = mode_name.c_str();
 
     for (auto _ : state) {
         Figures f;
         for (int i = 0; i < starts; ++i) {
-            Session s{probe, reader, program, folder.path};
+            Session s{probe, reader, program, folder.path, wine};
             const std::optional<double> first = s.start();
             if (!first) return state.SkipWithError(s.why.c_str());
             f.first_screen.push_back(*first);
@@ -251,8 +271,10 @@ void shown_time(benchmark::State& state, const char* simd) {
     close_probe(probe);
 }
 
-BENCHMARK_CAPTURE(shown_time, chosen, nullptr)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(shown_time, avx2, "avx2")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(shown_time, chosen, nullptr, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(shown_time, avx2, "avx2", false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// The Windows program's version is its own choice for the CPU, which is the same one.
+BENCHMARK_CAPTURE(shown_time, wine, nullptr, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/window/messages.h"
 #include "platform/memory/surface.h"
+#include "platform/view/view_scale.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -39,6 +40,17 @@ std::optional<std::string> latin1_of_wide(const std::wstring& text);
 void record_system_error(const std::string& what);
 std::string system_error_text(DWORD code);
 
+// A call of user32 that older systems lack, looked up at run time; null where it is missing.
+template <typename Function>
+Function user32_entry(const char* name) {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    FARPROC entry = user32 ? GetProcAddress(user32, name) : nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(entry));
+}
+
+// The exe's icon resource (lumivar.rc), the group Explorer shows for the file.
+inline constexpr int APP_ICON_RESOURCE = 1;
+
 // win32_window.cpp
 bool win32_register_class(const WindowClass& window_class);
 WindowHandle win32_create_window(const WindowCreation& creation);
@@ -51,6 +63,23 @@ intptr_t win32_default_procedure(WindowHandle window, uint32_t message, uintptr_
                                  intptr_t lparam);
 // Destroys the calling thread's windows of our classes, without the runtime procedure.
 void destroy_thread_windows();
+
+// win32_scale.cpp
+// The window's density: 96 unless the system says otherwise.
+UINT dpi_of_window(HWND hwnd);
+// Sizes a new window of this page size for its monitor's density and work area, and places it
+// inside the work area.
+void fit_to_monitor(HWND hwnd, Size page);
+// WM_DPICHANGED: the new density and the system's suggested window rectangle.
+void follow_dpi_change(HWND hwnd, UINT dpi, const RECT& suggested);
+// The window's view when it is shown scaled; nullopt when page pixels are screen pixels.
+std::optional<view::ViewScale> scaled_view(HWND hwnd);
+void forget_view(HWND hwnd);
+
+// win32_icon.cpp
+HICON class_icon();
+void set_window_icons(HWND hwnd, const std::vector<ArgbImage>& icons);
+void destroy_window_icons(HWND hwnd);
 
 // win32_loop.cpp
 bool win32_get_message(Message& message);

@@ -1,6 +1,8 @@
 // Painting Win32 windows from our own surfaces: invalidation (InvalidateRect, from any thread),
 // BeginPaint/EndPaint around the runtime's WM_PAINT, and SetDIBitsToDevice from a top-down
 // 32-bit DIB over the surface's own rows, so that the screen shows exactly the surface's pixels.
+// A window shown scaled (win32_scale.cpp) gets the shared view's scaled pixels instead; the
+// runtime's areas are page pixels, mapped here to and from the shown ones.
 //
 // SetDIBitsToDevice counts its source row from the bottom of the DIB even for a top-down one:
 // a block whose top row is y and height h starts at row H - y - h. (Counted from the top, only a
@@ -36,6 +38,16 @@ Rect client_rect_of(HWND hwnd) {
     return {r.left, r.top, r.right, r.bottom};
 }
 
+// The source's pixels from `corner` on into the area of the window's client area.
+void put_pixels(HDC context, const Surface& source, Point corner, const Rect& area) {
+    const BITMAPINFO info = top_down_header(source);
+    const int32_t height = area.bottom - area.top;
+    SetDIBitsToDevice(context, area.left, area.top, static_cast<DWORD>(area.right - area.left),
+                      static_cast<DWORD>(height), corner.x, source.height - corner.y - height, 0,
+                      static_cast<UINT>(source.height), source.pixels.data(), &info,
+                      DIB_RGB_COLORS);
+}
+
 }  // namespace
 
 BITMAPINFO top_down_header(const Surface& surface) {
@@ -56,7 +68,12 @@ void win32_invalidate(WindowHandle window, const Rect* area) {
         return;
     }
     if (is_empty(*area)) return;
-    const RECT r{area->left, area->top, area->right, area->bottom};
+    Rect shown = *area;
+    if (const std::optional<view::ViewScale> v = scaled_view(hwnd_of(window))) {
+        shown = view::shown_area(*v, *area);
+        if (is_empty(shown)) return;
+    }
+    const RECT r{shown.left, shown.top, shown.right, shown.bottom};
     InvalidateRect(hwnd_of(window), &r, FALSE);
 }
 
@@ -69,7 +86,10 @@ Rect win32_begin_paint(WindowHandle window) {
         open_paints()[hwnd] = paint;
     }
     const RECT& r = paint.rcPaint;
-    return intersect({r.left, r.top, r.right, r.bottom}, client_rect_of(hwnd));
+    const Rect shown = intersect({r.left, r.top, r.right, r.bottom}, client_rect_of(hwnd));
+    const std::optional<view::ViewScale> v = scaled_view(hwnd);
+    if (!v || is_empty(shown)) return shown;
+    return intersect(view::page_area(*v, shown), {0, 0, v->page.width, v->page.height});
 }
 
 void win32_paint_from(WindowHandle window, const Surface& source, Point source_corner,
@@ -79,6 +99,12 @@ void win32_paint_from(WindowHandle window, const Surface& source, Point source_c
     if (!context) return;
     if (source.width <= 0 || source.height <= 0) return;
     if (source.pixels.size() < static_cast<size_t>(source.width) * source.height) return;
+    if (const std::optional<view::ViewScale> v = scaled_view(hwnd)) {
+        Rect shown;
+        const Surface scaled = view::scale_for_view(*v, source, source_corner, target, shown);
+        if (!is_empty(shown)) put_pixels(context, scaled, {0, 0}, shown);
+        return;
+    }
     // The part of the target inside the client area with source pixels behind it.
     Rect area = intersect(target, client_rect_of(hwnd));
     const Rect source_area{target.left - source_corner.x, target.top - source_corner.y,
@@ -86,15 +112,9 @@ void win32_paint_from(WindowHandle window, const Surface& source, Point source_c
                            target.top - source_corner.y + source.height};
     area = intersect(area, source_area);
     if (is_empty(area)) return;
-    const int32_t width = area.right - area.left;
-    const int32_t height = area.bottom - area.top;
-    const int32_t x = source_corner.x + (area.left - target.left);
-    const int32_t y = source_corner.y + (area.top - target.top);
-    const BITMAPINFO info = top_down_header(source);
-    SetDIBitsToDevice(context, area.left, area.top, static_cast<DWORD>(width),
-                      static_cast<DWORD>(height), x, source.height - y - height, 0,
-                      static_cast<UINT>(source.height), source.pixels.data(), &info,
-                      DIB_RGB_COLORS);
+    put_pixels(context, source,
+               {source_corner.x + (area.left - target.left), source_corner.y + (area.top - target.top)},
+               area);
 }
 
 void win32_end_paint(WindowHandle window) {

@@ -1,8 +1,8 @@
 // The scaled view of a window: the desktop factor (GDK_SCALE, Xft.dpi), the work area
 // (_NET_WORKAREA of the current desktop, or the screen when no manager sets one), the manager's
-// frame (_NET_FRAME_EXTENTS, asked for with _NET_REQUEST_FRAME_EXTENTS before mapping), and the
-// scaled painting with cairo: nearest pixels for a whole factor, cairo's good filter (an area
-// average when shrinking) otherwise. At a factor of 1 nothing here runs beyond the choice.
+// frame (_NET_FRAME_EXTENTS, asked for with _NET_REQUEST_FRAME_EXTENTS before mapping); the
+// arithmetic and the scaled pixels are the shared view's (platform/view/view_scale.cpp). At a
+// factor of 1 nothing here runs beyond the choice.
 //
 // Not yet: a change of the desktop's scale or work area after the window has opened is not
 // followed; the window keeps the scale it opened with.
@@ -11,7 +11,6 @@
 #include "platform/x11/x11_scale.h"
 
 #include <X11/Xatom.h>
-#include <cairo.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -28,7 +27,6 @@ namespace {
 
 constexpr double HIDPI_DPI = 144.0;
 constexpr double BASE_DPI = 96.0;
-constexpr double SMALLEST_FACTOR = 0.25;
 constexpr int FRAME_EXTENTS_WAIT_MS = 300;
 // More than any usual manager's frame: a window that fits with this around it needs no asking.
 constexpr FrameExtents GENEROUS_FRAME{16, 16, 64, 16};
@@ -132,8 +130,7 @@ void set_fixed_size(Display* d, Window id, Point corner, int32_t width, int32_t 
     XFree(size);
 }
 
-int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+view::ViewScale view_of(const X11Window& w) { return {w.native->client, w.shown}; }
 
 }  // namespace
 
@@ -170,19 +167,6 @@ double desktop_factor(const char* gdk_scale, const char* resources) {
     return dpi >= HIDPI_DPI && std::isfinite(dpi) ? dpi / BASE_DPI : 1.0;
 }
 
-Size shown_client_size(Size client, double factor, Size work, const FrameExtents& decoration) {
-    if (client.width <= 0 || client.height <= 0) return client;
-    const double room_x = work.width - decoration.left - decoration.right;
-    const double room_y = work.height - decoration.top - decoration.bottom;
-    double f = std::min({factor, room_x / client.width, room_y / client.height});
-    // A fit that needs a factor of 1 or more is no reason to enlarge.
-    if (factor <= 1.0 && f >= 1.0) return client;
-    f = std::max(f, SMALLEST_FACTOR);
-    const auto width = static_cast<int32_t>(std::floor(client.width * f + 1e-9));
-    const auto height = static_cast<int32_t>(std::floor(client.height * f + 1e-9));
-    return {std::max(width, 1), std::max(height, 1)};
-}
-
 void apply_desktop_scale(X11Thread& t, X11Window& w, const WindowCreation& c) {
     Display* d = t.display;
     const Size client = w.native->client;
@@ -213,25 +197,13 @@ void apply_desktop_scale(X11Thread& t, X11Window& w, const WindowCreation& c) {
     set_fixed_size(d, w.id, corner, width, height);
 }
 
-bool is_scaled(const X11Window& w) {
-    return w.shown.width != w.native->client.width || w.shown.height != w.native->client.height;
-}
+bool is_scaled(const X11Window& w) { return view::is_scaled(view_of(w)); }
 
 Point page_point(const X11Window& w, int32_t x, int32_t y) {
-    if (!is_scaled(w)) return {x, y};
-    const Size c = w.native->client;
-    return {static_cast<int32_t>(floor_div(int64_t{x} * c.width, w.shown.width)),
-            static_cast<int32_t>(floor_div(int64_t{y} * c.height, w.shown.height))};
+    return view::page_point(view_of(w), {x, y});
 }
 
-Rect page_area(const X11Window& w, const Rect& shown) {
-    if (!is_scaled(w)) return shown;
-    const Size c = w.native->client;
-    return {static_cast<int32_t>(floor_div(int64_t{shown.left} * c.width, w.shown.width)),
-            static_cast<int32_t>(floor_div(int64_t{shown.top} * c.height, w.shown.height)),
-            static_cast<int32_t>(ceil_div(int64_t{shown.right} * c.width, w.shown.width)),
-            static_cast<int32_t>(ceil_div(int64_t{shown.bottom} * c.height, w.shown.height))};
-}
+Rect page_area(const X11Window& w, const Rect& shown) { return view::page_area(view_of(w), shown); }
 
 double popup_factor(const X11Window& w) {
     const Size c = w.native->client;
@@ -266,44 +238,9 @@ Surface scaled_surface(const Surface& source, double factor) {
 }
 
 void paint_scaled(X11Window& w, const Surface& source, Point source_corner, const Rect& target) {
-    const Size c = w.native->client;
-    const Rect area = intersect(target, Rect{0, 0, c.width, c.height});
-    if (is_empty(area) || source.pixels.empty()) return;
-    // The shown pixels that the area reaches, with a margin for the filter's reach.
-    constexpr int32_t MARGIN = 2;
-    const Rect shown = intersect(
-        Rect{static_cast<int32_t>(floor_div(int64_t{area.left} * w.shown.width, c.width)) - MARGIN,
-             static_cast<int32_t>(floor_div(int64_t{area.top} * w.shown.height, c.height)) - MARGIN,
-             static_cast<int32_t>(ceil_div(int64_t{area.right} * w.shown.width, c.width)) + MARGIN,
-             static_cast<int32_t>(ceil_div(int64_t{area.bottom} * w.shown.height, c.height)) + MARGIN},
-        Rect{0, 0, w.shown.width, w.shown.height});
-    if (is_empty(shown)) return;
-
-    Surface scaled = make_surface(shown.right - shown.left, shown.bottom - shown.top);
-    // Surface pixels are cairo's RGB24: 0xXXRRGGBB words, rows without gaps.
-    cairo_surface_t* from = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(source.pixels.data())),
-        CAIRO_FORMAT_RGB24, source.width, source.height, source.width * 4);
-    cairo_surface_t* to = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(scaled.pixels.data()), CAIRO_FORMAT_RGB24, scaled.width,
-        scaled.height, scaled.width * 4);
-    cairo_t* cr = cairo_create(to);
-    cairo_translate(cr, -shown.left, -shown.top);
-    const double sx = static_cast<double>(w.shown.width) / c.width;
-    const double sy = static_cast<double>(w.shown.height) / c.height;
-    cairo_scale(cr, sx, sy);
-    cairo_set_source_surface(cr, from, target.left - source_corner.x, target.top - source_corner.y);
-    cairo_pattern_t* pattern = cairo_get_source(cr);
-    const bool whole = sx == sy && sx >= 1.0 && sx == std::floor(sx);
-    cairo_pattern_set_filter(pattern, whole ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(to);
-    cairo_surface_destroy(to);
-    cairo_surface_destroy(from);
-    put_shown_pixels(w, scaled, {0, 0}, shown);
+    Rect shown;
+    const Surface scaled = view::scale_for_view(view_of(w), source, source_corner, target, shown);
+    if (!is_empty(shown)) put_shown_pixels(w, scaled, {0, 0}, shown);
 }
 
 }  // namespace platform::x11

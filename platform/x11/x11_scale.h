@@ -8,18 +8,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/view/view_scale.h"
 #include "platform/window/geometry.h"
 #include "platform/x11/x11_internal.h"
 
 namespace platform::x11 {
 
-// The space a window manager's frame takes on each side.
-struct FrameExtents {
-    int32_t left = 0;
-    int32_t right = 0;
-    int32_t top = 0;
-    int32_t bottom = 0;
-};
+// The fitting and the scaled painting are the shared view's (platform/view/view_scale.h).
+using view::FrameExtents;
+using view::shown_client_size;
 
 // The work area of the current desktop (_NET_WORKAREA), the whole screen without a manager
 // that publishes one.
@@ -31,11 +28,6 @@ std::optional<FrameExtents> frame_extents_of(Display* d, Window id);
 // The desktop's scale: an integer GDK_SCALE (1 to 8) when set, else Xft.dpi / 96 when Xft.dpi is
 // 144 or more, else 1. `resources` is the server's resource string (RESOURCE_MANAGER), or null.
 double desktop_factor(const char* gdk_scale, const char* resources);
-
-// The size the client area is shown at: the page size times the desktop factor, made smaller
-// when the work area cannot hold it with `decoration` (the manager's frame, or our own) around
-// it. Equal to `client` when no scaling is due.
-Size shown_client_size(Size client, double factor, Size work_area, const FrameExtents& decoration);
 
 // Called between creating the window and creating its paint buffer: asks the manager for its
 // frame where that matters, sets w.shown, and resizes and places the window when it is scaled.

@@ -1,8 +1,10 @@
 // The Win32 backend's table, run as a Windows program (under Wine in the Windows build's tests):
 // the client area that the metrics give, titles through the Latin-1 boundary, painting any
 // rectangle of a surface (the source rows of a top-down DIB are counted from its bottom),
-// messages sent from another thread, typed characters beyond Latin-1, and dropped files (the
-// window's accepting style, the paths of a real HDROP in UTF-8).
+// messages sent from another thread, typed characters beyond Latin-1, dropped files (the
+// window's accepting style, the paths of a real HDROP in UTF-8), the Esc that a menu loop owns,
+// the window's icons, and the view scaled when the density changes (WM_DPICHANGED): exact
+// blocks, areas and clicks mapped between page and screen.
 // Needs a display for Wine's windows.
 #include <gtest/gtest.h>
 
@@ -32,6 +34,9 @@ Surface* painted = nullptr;         // what WM_PAINT shows, at the painted corne
 std::atomic<DWORD> ran_on{0};       // the thread the test message ran on
 std::vector<uintptr_t> characters;  // WM_CHAR as the runtime procedure saw them
 std::vector<DroppedFiles> drops;    // WM_DROPFILES as the runtime procedure saw them
+std::vector<uintptr_t> key_downs;   // WM_KEYDOWN likewise
+std::vector<Point> presses;         // WM_LBUTTONDOWN likewise
+std::vector<Point> moves;           // WM_MOUSEMOVE likewise
 
 intptr_t procedure(WindowHandle w, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
@@ -46,6 +51,12 @@ intptr_t procedure(WindowHandle w, uint32_t message, uintptr_t wparam, intptr_t 
             return static_cast<intptr_t>(wparam + 1);
         case WM_CHAR: characters.push_back(wparam); return 0;
         case WM_DROPFILES: drops.push_back(*reinterpret_cast<const DroppedFiles*>(wparam)); return 0;
+        case WM_KEYDOWN: key_downs.push_back(wparam); return 0;
+        case WM_LBUTTONDOWN:
+        case WM_MOUSEMOVE:
+            (message == WM_MOUSEMOVE ? moves : presses)
+                .push_back({static_cast<int16_t>(lparam & 0xFFFF), static_cast<int16_t>((lparam >> 16) & 0xFFFF)});
+            return 0;
         default: return b.default_procedure(w, message, wparam, lparam);
     }
 }
@@ -62,7 +73,7 @@ bool registered() {
 }
 
 WindowHandle make_window(WindowStyle style, const std::string& title, int32_t width,
-                         int32_t height) {
+                         int32_t height, std::vector<ArgbImage> icons = {}) {
     const int32_t fx = b.system_metric(Metric::DIALOG_FRAME_WIDTH);
     const int32_t fy = b.system_metric(Metric::DIALOG_FRAME_HEIGHT);
     const int32_t caption = style == WindowStyle::TITLED ? b.system_metric(Metric::CAPTION_HEIGHT) : 0;
@@ -74,6 +85,7 @@ WindowHandle make_window(WindowStyle style, const std::string& title, int32_t wi
     c.top = 10;
     c.outer_width = width + 2 * fx;
     c.outer_height = height + 2 * fy + caption;
+    c.icons = std::move(icons);
     return b.create_window(c);
 }
 
@@ -287,6 +299,152 @@ TEST(Win32Backend, WithoutAnyPrinterTheLookUpAnswersNone) {
     EXPECT_EQ(found.outcome, PrinterOutcome::NONE) << found.reason;
     const PrinterAnswer chosen = b.choose_printer(PrinterSettings{}, "Print 2\" wide");
     EXPECT_EQ(chosen.outcome, PrinterOutcome::NONE) << chosen.reason;
+}
+
+// Posts the messages to the window and runs them through the backend's loop.
+void deliver(HWND hwnd, const std::vector<std::pair<UINT, WPARAM>>& messages) {
+    for (const auto& [message, wparam] : messages) PostMessageW(hwnd, message, wparam, 1);
+    Message m;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        ASSERT_TRUE(b.get_message(m));
+        b.dispatch_message(m);
+    }
+}
+
+TEST(Win32Backend, AnEscPressedWhileAMenuWasOpenIsTheMenusAndTheNextOneIsTheProgramsAgain) {
+    ASSERT_TRUE(registered());
+    const WindowHandle w = make_window(WindowStyle::TITLED, "Menu", 100, 50);
+    ASSERT_NE(w, nullptr);
+    HWND hwnd = win32::hwnd_of(w);
+    characters.clear();
+    key_downs.clear();
+    const std::vector<std::pair<UINT, WPARAM>> esc = {{WM_KEYDOWN, VK_ESCAPE}, {WM_CHAR, 0x1B}};
+    deliver(hwnd, esc);
+    EXPECT_EQ(characters.size(), 1u) << "an Esc with no menu ever open is the program's";
+    characters.clear();
+    key_downs.clear();
+    // During the loop; then queued before its end, and taken after it.
+    SendMessageW(hwnd, WM_ENTERMENULOOP, FALSE, 0);
+    deliver(hwnd, esc);
+    for (const auto& [message, wparam] : esc) PostMessageW(hwnd, message, wparam, 1);
+    Sleep(20);
+    SendMessageW(hwnd, WM_EXITMENULOOP, FALSE, 0);
+    Message m;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(b.get_message(m));
+        b.dispatch_message(m);
+    }
+    // Other keys pass during the loop's end too.
+    deliver(hwnd, {{WM_CHAR, 'a'}});
+    EXPECT_EQ(characters, (std::vector<uintptr_t>{'a'}));
+    EXPECT_TRUE(key_downs.empty()) << "the menu's Esc reached the program";
+    // Pressed after the menu closed: the program's.
+    Sleep(50);
+    characters.clear();
+    deliver(hwnd, esc);
+    EXPECT_EQ(characters, (std::vector<uintptr_t>{0x1B}));
+    EXPECT_EQ(key_downs, (std::vector<uintptr_t>{VK_ESCAPE}));
+    DestroyWindow(hwnd);
+}
+
+ArgbImage square_icon(int32_t side, uint32_t argb) {
+    return {side, side, std::vector<uint32_t>(static_cast<size_t>(side) * side, argb)};
+}
+
+// The side of an icon's colour bitmap.
+int icon_side(HICON icon) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info)) return 0;
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return bitmap.bmWidth;
+}
+
+TEST(Win32Backend, TheWindowCarriesTheProgramsIconsBigAndSmallAtTheSizesTheSystemAsksFor) {
+    ASSERT_TRUE(registered());
+    const WindowHandle w = make_window(WindowStyle::TITLED, "Icon", 100, 50,
+                                       {square_icon(16, 0xFFFF0000), square_icon(32, 0xFF00FF00),
+                                        square_icon(64, 0xFF0000FF)});
+    ASSERT_NE(w, nullptr);
+    HWND hwnd = win32::hwnd_of(w);
+    const auto big = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0));
+    const auto small = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0));
+    ASSERT_NE(big, nullptr);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(icon_side(big), GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(icon_side(small), GetSystemMetrics(SM_CXSMICON));
+    DestroyWindow(hwnd);
+}
+
+TEST(Win32Backend, ADensityOfTwiceTheBaseShowsThePageInExactBlocksAndMapsClicksBack) {
+    ASSERT_TRUE(registered());
+    constexpr int32_t W = 160, H = 90;  // wider than a captioned window's least width
+    Surface page = make_surface(W, H);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) row(page, y)[x] = uint32_t(x) << 16 | uint32_t(y * 2) << 8 | 0x20;
+    const WindowHandle w = make_window(WindowStyle::TITLED, "Scaled", W, H);
+    ASSERT_NE(w, nullptr);
+    HWND hwnd = win32::hwnd_of(w);
+    b.show_window(w);
+    RECT outer{};
+    GetWindowRect(hwnd, &outer);
+    SendMessageW(hwnd, 0x02E0, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&outer));
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    ASSERT_EQ(client.right, 2 * W);
+    ASSERT_EQ(client.bottom, 2 * H);
+    painted = &page;
+    b.invalidate(w, nullptr);
+    b.update_window(w);
+    pump();
+    const std::vector<uint32_t> shown = client_pixels(hwnd, 2 * W, 2 * H);
+    int wrong = 0;
+    for (int32_t y = 0; y < 2 * H; ++y)
+        for (int32_t x = 0; x < 2 * W; ++x)
+            if (shown[size_t(y) * 2 * W + x] != row(page, y / 2)[x / 2] && wrong++ == 0)
+                ADD_FAILURE() << "(" << x << ", " << y << ") shows " << std::hex << shown[size_t(y) * 2 * W + x];
+    EXPECT_EQ(wrong, 0);
+    // A page area invalidated repaints the shown pixels it covers, and only those.
+    Surface black = make_surface(W, H);
+    painted = &black;
+    const Rect area{10, 5, 21, 12};
+    b.invalidate(w, &area);
+    b.update_window(w);
+    pump();
+    const std::vector<uint32_t> after = client_pixels(hwnd, 2 * W, 2 * H);
+    for (int32_t y = 0; y < 2 * H; ++y)
+        for (int32_t x = 0; x < 2 * W; ++x) {
+            const bool inside = x >= 20 && x < 42 && y >= 10 && y < 24;
+            const uint32_t expected = inside ? 0u : row(page, y / 2)[x / 2];
+            if (after[size_t(y) * 2 * W + x] != expected && wrong++ == 0)
+                ADD_FAILURE() << "after the area: (" << x << ", " << y << ") shows " << std::hex
+                              << after[size_t(y) * 2 * W + x];
+        }
+    EXPECT_EQ(wrong, 0);
+    presses.clear();
+    moves.clear();
+    for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {51, 21}, {319, 179}})
+        PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    // The pointer's moves too, which the pixel inspector follows.
+    PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(201, 99));
+    pump();
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back(), (Point{100, 49}));
+    ASSERT_EQ(presses.size(), 4u);
+    EXPECT_EQ(presses[0], (Point{0, 0}));
+    EXPECT_EQ(presses[1], (Point{0, 0}));
+    EXPECT_EQ(presses[2], (Point{25, 10}));
+    EXPECT_EQ(presses[3], (Point{159, 89}));
+    // Back at the base density the page is shown as it is.
+    GetWindowRect(hwnd, &outer);
+    SendMessageW(hwnd, 0x02E0, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&outer));
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, W);
+    EXPECT_EQ(client.bottom, H);
+    painted = nullptr;
+    DestroyWindow(hwnd);
 }
 
 }  // namespace

@@ -91,6 +91,15 @@ bool start_wine_program(LabProcess& process, const std::string& program,
                             folder, why, extra_environment);
 }
 
+bool start_wine_command(LabProcess& process, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& folder, std::string& why,
+                        const std::vector<std::string>& extra_environment) {
+    prepare_wine_host();
+    std::vector<std::string> command{wine_runner()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return lab_test::start_program_in(process, command, folder, why, extra_environment);
+}
+
 bool is_running(const LabProcess& process) {
     if (process.pid < 0) return false;
     siginfo_t info{};

@@ -33,6 +33,12 @@ bool start_wine_program(LabProcess& process, const std::string& program,
                         const std::filesystem::path& folder, std::string& why,
                         const std::vector<std::string>& extra_environment = {});
 
+// The same for a Wine command: the arguments after the runner ("explorer", "/desktop=...", a
+// program and its arguments, say).
+bool start_wine_command(LabProcess& process, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& folder, std::string& why,
+                        const std::vector<std::string>& extra_environment = {});
+
 // Whether the program is still running, without waiting for it or reaping it.
 bool is_running(const LabProcess& process);
 

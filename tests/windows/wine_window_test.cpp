@@ -1,8 +1,8 @@
 // The Windows program's Win32 window under Wine, in a private Xvfb, driven by real input
 // (XTest) and read back from the screen: where its client area lies, every model on every
-// picture against the headless screen of the same state, the endings, the system menu's six
-// entries, "Save image as..." through the real save dialog, the print dialog's cancel, the
-// fatal no-window message box, and a picture dropped as a real HDROP.
+// picture against the headless screen of the same state, the endings, F10 and the menu's own Esc,
+// the system menu's six entries, "Save image as..." through the real save dialog, the print
+// dialog's cancel, the fatal no-window message box, and a picture dropped as a real HDROP.
 //
 // Runs only when LUMIVAR_WINDOWS_EXE names the program (the Windows build's test run sets it);
 // skipped otherwise. The headless reference runs in this process, on the same pictures.
@@ -199,6 +199,11 @@ protected:
     Window open_system_menu() {
         activate();
         lumivar_test::press_key(probe, XK_space, {XK_Alt_L});
+        return wait_for_menu();
+    }
+
+    // The menu window, once it has drawn itself and takes keys; None if none opens.
+    Window wait_for_menu() {
         Window menu = None;
         wait_until([&] { return (menu = find_other_window(probe, "", {window})) != None; },
                    SCREEN_TIMEOUT);
@@ -291,22 +296,51 @@ TEST_F(WineLab, AltF4EndsTheProgramWithZero) {
     EXPECT_EQ(lab_test::wait_lab_program(process, milliseconds(10000)), 0);
 }
 
-TEST_F(WineLab, F10OpensTheSystemMenuAndEscClosesItWithoutEndingTheProgram) {
+TEST_F(WineLab, F10OpensTheSystemMenuAtTheClientCornerAndItsEscLeavesTheProgramRunning) {
     ASSERT_NO_FATAL_FAILURE(activate());
     lumivar_test::press_key(probe, XK_F10);
-    Window menu = None;
-    // F10 only selects the menu; Down opens it.
-    std::this_thread::sleep_for(milliseconds(200));
-    lumivar_test::press_key(probe, XK_Down);
-    EXPECT_TRUE(wait_until([&] { return (menu = find_other_window(probe, "", {window})) != None; },
-                           SCREEN_TIMEOUT))
-        << "no system menu after F10";
-    lumivar_test::press_key(probe, XK_Escape);
+    const Window menu = wait_for_menu();
+    ASSERT_NE(menu, None) << "no system menu after F10 alone";
+    const lumivar_test::Geometry at = lumivar_test::geometry_of(probe, menu);
+    EXPECT_NEAR(at.x, screen_x(0), 2) << "the menu is not at the window's top-left corner";
+    EXPECT_NEAR(at.y, screen_y(0), 2) << "the menu is not at the window's top-left corner";
     lumivar_test::press_key(probe, XK_Escape);
     EXPECT_TRUE(wait_until([&] { return find_other_window(probe, "", {window}) == None; }, SCREEN_TIMEOUT))
         << "the menu stayed";
-    std::this_thread::sleep_for(milliseconds(300));
+    std::this_thread::sleep_for(milliseconds(500));
     EXPECT_TRUE(is_running(process)) << "the Esc that closed the menu ended the program";
+    // The next Esc is the program's again.
+    lumivar_test::press_key(probe, XK_Escape);
+    EXPECT_EQ(lab_test::wait_lab_program(process, milliseconds(10000)), 0);
+}
+
+TEST_F(WineLab, F10DownAndReturnOnSaveImageAsOpenTheSaveDialog) {
+    ASSERT_FALSE(first_screen().pixels.empty());
+    ASSERT_NO_FATAL_FAILURE(activate());
+    lumivar_test::press_key(probe, XK_F10);
+    ASSERT_NE(wait_for_menu(), None) << "no system menu after F10";
+    // Down takes the first entry; Up from there wraps to the last, 7", then climbs to
+    // "Save image as...", past 4.5" and 2".
+    lumivar_test::press_key(probe, XK_Down);
+    for (int i = 0; i < 4; ++i) lumivar_test::press_key(probe, XK_Up);
+    lumivar_test::press_key(probe, XK_Return);
+    const Window dialog = wait_for_focused_dialog(SAVE_DIALOG_TITLE);
+    ASSERT_NE(dialog, None) << "no focused save dialog";
+    lumivar_test::press_key(probe, XK_Escape);
+    EXPECT_TRUE(wait_until([&] { return find_other_window(probe, SAVE_DIALOG_TITLE, {window}) == None; }))
+        << "the dialog stayed";
+    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_TRUE(is_running(process)) << "the Esc that cancelled the dialog ended the program";
+}
+
+TEST_F(WineLab, TheEscThatLeavesMenuModeAfterAltIsTheMenusToo) {
+    ASSERT_NO_FATAL_FAILURE(activate());
+    // Alt pressed and released alone enters menu mode on the system menu.
+    lumivar_test::press_key(probe, XK_Alt_L);
+    std::this_thread::sleep_for(milliseconds(300));
+    lumivar_test::press_key(probe, XK_Escape);
+    std::this_thread::sleep_for(milliseconds(800));
+    EXPECT_TRUE(is_running(process)) << "the Esc that left menu mode ended the program";
 }
 
 TEST_F(WineLab, ARightClickInTheWindowOpensTheSystemMenu) {
