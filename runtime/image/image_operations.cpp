@@ -44,7 +44,8 @@ DevicePoint device_point(const platform::Surface& page, int32_t x, int32_t y) {
 }  // namespace
 
 uint32_t image_buffer_size(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     if (!acquire_page_of(record)) return 0;
     const uint64_t bytes = size_for(span_of(left, right).length, span_of(top, bottom).length);
     release_page_of(record);
@@ -52,7 +53,8 @@ uint32_t image_buffer_size(int32_t left, int32_t top, int32_t right, int32_t bot
 }
 
 void capture_image(int32_t left, int32_t top, int32_t right, int32_t bottom, ImageBuffer* buffer) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     if (!buffer) return;
     platform::Surface* page = acquire_page_of(record);
     if (!page) return;
@@ -92,7 +94,8 @@ void capture_image(int32_t left, int32_t top, int32_t right, int32_t bottom, Ima
 }
 
 void put_image(int32_t x, int32_t y, const ImageBuffer* buffer) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     if (!buffer) return;
     platform::Surface* page = acquire_page_of(record);
     if (!page) return;

@@ -119,7 +119,7 @@ void save_window_as_bitmap(platform::WindowHandle window) {
     if (!chosen || chosen->empty()) return;
     const std::string file_name = bitmap_file_name(*chosen);
 
-    WindowRecord* record = window_record_of(window);
+    const std::shared_ptr<WindowRecord> record = window_record_of(window);
     if (!record) return;
     if (!platform::lock_within(record->lock, LOCK_TIMEOUT_MS)) return;
     const platform::Surface copy = copy_visual_page(*record);

@@ -31,7 +31,9 @@ inline constexpr int32_t WINDOW_NONE = -3;  // what current_window answers when 
 // window cannot be had (the reason is shown in a message box first).
 int32_t open_window(int32_t width, int32_t height, int32_t left, int32_t top,
                     const std::string& title, bool double_buffer, bool close_exits);
-// Closes a window by index, WINDOW_CURRENT or WINDOW_ALL; waits until its thread has let it go.
+// Closes a window by index, WINDOW_CURRENT or WINDOW_ALL; waits until its thread has let it go
+// (in a mouse handler, only until the window is destroyed: the other thread may be closing the
+// handler's own window at the same time).
 void close_window(int32_t index);
 int32_t window_count();
 int32_t current_window();
