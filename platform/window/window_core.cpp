@@ -147,9 +147,8 @@ bool take_message(Message& message) {
 
 void wait_for_messages(WaitSource extra) { wait_for_messages_or(extra, NO_WAIT_SOURCE); }
 
-bool wait_for_messages_or(WaitSource extra, WaitSource watched) {
+bool wait_for_messages_or(WaitSource extra, WaitSource watched, int timeout_ms) {
     QueueWake own_wake;
-    int timeout_ms = -1;
     {
         std::lock_guard guard(core_mutex());
         ThreadQueue& queue = own_queue();
@@ -157,8 +156,9 @@ bool wait_for_messages_or(WaitSource extra, WaitSource watched) {
         if (queue.paint_due) {
             const auto left = *queue.paint_due - std::chrono::steady_clock::now();
             // Rounded up, so that the wait does not end just before the repaint is due.
-            timeout_ms = static_cast<int>(std::max<int64_t>(
+            const int paint_ms = static_cast<int>(std::max<int64_t>(
                 0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+            timeout_ms = timeout_ms < 0 ? paint_ms : std::min(timeout_ms, paint_ms);
         }
     }
     return wait_queue_wake(own_wake, extra, watched, timeout_ms);

@@ -63,8 +63,9 @@ bool take_message(Message& message);  // runs sent messages; false when nothing 
 // repaint held back by take_message is due. On Windows the thread's own window messages end the
 // wait too.
 void wait_for_messages(WaitSource extra);
-// The same, watching one more source; true when that one is ready (or, for a descriptor, closed).
-bool wait_for_messages_or(WaitSource extra, WaitSource watched);
+// The same, watching one more source, and for at most timeout_ms (-1: no limit of its own); true
+// when that source is ready (or, for a descriptor, closed).
+bool wait_for_messages_or(WaitSource extra, WaitSource watched, int timeout_ms = -1);
 void post_message(const Message& message);  // to the window's thread; dropped if it has ended
 void post_input_first(const Message& message);  // to the calling thread, ahead of all others
 void post_quit(int32_t exit_code);
