@@ -104,7 +104,8 @@ void close_window(int32_t index) {
     // that WM_DESTROY is answered without waiting for it.
     if (const std::shared_ptr<WindowRecord> record = window_record_of(handle))
         record->closing->store(true);
-    // Out of the registry first: no lookup may hand out the record that WM_DESTROY frees.
+    // Out of the registry first: no lookup of the current window finds a window that WM_DESTROY
+    // is taking apart.
     forget_window(index);
     platform::backend().send_message(handle, platform::WM_DESTROY, 0, 0);
     // The loop ends on the quit message that WM_DESTROY posted; wait until the thread has let

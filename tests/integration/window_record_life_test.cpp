@@ -7,10 +7,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -58,10 +58,10 @@ std::string write_large_bmp() {
     put32(50, 0);
     const auto path = std::filesystem::temp_directory_path() /
                       ("lumivar-record-life-" + std::to_string(::getpid()) + ".bmp");
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return {};
-    const bool whole = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    return std::fclose(out) == 0 && whole ? path.string() : std::string{};
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.close();
+    return out ? path.string() : std::string{};
 }
 
 // Runs on the first window's thread and draws on whichever window is current, until there is
