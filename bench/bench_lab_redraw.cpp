@@ -80,7 +80,7 @@ void on_window_thread(benchmark::State& state) {
     handler_model = static_cast<ColorModel>(state.range(0));
     handler_redraws = WHOLE_REDRAW;
     lumivar::set_mouse_handler(lumivar::WM_LBUTTONDOWN, timing_handler);
-    platform::WindowHandle window = lumivar::current_window_record().window_handle;
+    platform::WindowHandle window = lumivar::current_window_record()->window_handle;
     for (auto _ : state) {
         const int64_t start = read_counter();
         platform::backend().send_message(window, lumivar::WM_LBUTTONDOWN, 0, 0);
@@ -117,7 +117,7 @@ void displayed_time_after_pause(benchmark::State& state) {
     handler_model = static_cast<ColorModel>(state.range(0));
     handler_redraws = true;
     lumivar::set_mouse_handler(lumivar::WM_LBUTTONDOWN, timing_handler);
-    platform::WindowHandle window = lumivar::current_window_record().window_handle;
+    platform::WindowHandle window = lumivar::current_window_record()->window_handle;
     std::vector<double> shown;
     for (auto _ : state) {
         std::this_thread::sleep_for(pause);

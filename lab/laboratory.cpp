@@ -49,11 +49,17 @@ void free_buffers(LabState& s) {
     s.source_image = nullptr;
 }
 
-// The blank panel the inspector draws on, as the first redraw left it. Without the memory for it
-// the program runs without an inspector.
+constexpr uint32_t INSPECTOR_PANEL_BYTES =
+    lumivar::IMAGE_HEADER_BYTES +
+    lumivar::IMAGE_BYTES_PER_PIXEL * (INSPECTOR_PANEL_RIGHT - INSPECTOR_PANEL_LEFT + 1) *
+        (INSPECTOR_PANEL_BOTTOM - INSPECTOR_PANEL_TOP + 1);
+
+// The blank panel the inspector draws on, as the first redraw left it. Without the memory for it,
+// or when the window did not say its size in time (0), the program runs without an inspector.
 void capture_inspector_panel(LabState& s) {
     const uint32_t size = lumivar::image_buffer_size(INSPECTOR_PANEL_LEFT, INSPECTOR_PANEL_TOP,
                                                      INSPECTOR_PANEL_RIGHT, INSPECTOR_PANEL_BOTTOM);
+    if (size < INSPECTOR_PANEL_BYTES) return;
     s.inspector_panel = allocate_buffer(size);
     if (s.inspector_panel)
         lumivar::capture_image(INSPECTOR_PANEL_LEFT, INSPECTOR_PANEL_TOP, INSPECTOR_PANEL_RIGHT,

@@ -143,6 +143,19 @@ std::optional<DibHeader> parse_header(const uint8_t* info, size_t size) {
         // Uncompressed 32-bit rows carry alpha only when the header names an alpha mask.
         h.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, read_u32(info + 52)};
         h.masks_given = true;
+    } else if (h.bit_count == 16 && h.compression == BI_RGB && header_size >= 56 &&
+               read_u32(info + 52) != 0) {
+        // Uncompressed 16-bit rows under a header that names an alpha mask (A1R5G5B5,
+        // A4R4G4B4, as image editors write them) are laid out by the header's masks, as bit
+        // fields are; without colour masks beside the alpha one they are 5-5-5.
+        for (size_t i = 0; i < 4; ++i) h.masks[i] = read_u32(info + 40 + i * 4);
+        if ((h.masks[0] | h.masks[1] | h.masks[2]) == 0) {
+            h.masks[0] = 0x7C00u;
+            h.masks[1] = 0x03E0u;
+            h.masks[2] = 0x001Fu;
+            h.masks[3] &= 0x8000u;
+        }
+        h.masks_given = true;
     }
     if (!h.masks_given) {
         if (h.bit_count == 16) h.masks = {0x7C00u, 0x03E0u, 0x001Fu, 0};

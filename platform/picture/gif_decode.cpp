@@ -1,7 +1,9 @@
 // GIF through giflib's record-level calls, read from memory: the first frame only, cut to the
 // logical screen, which is the picture's size (what the frame leaves uncovered is transparent),
 // with the transparent index of the graphic control extension that precedes each image block.
-// The first frame is every block up to the first one shown for some time (a delay in its control
+// A GIF with the looping application extension (NETSCAPE2.0, or its twin ANIMEXTS1.0) is an
+// animation whatever its delays, and its first frame is its first block. Otherwise the first
+// frame is every block up to the first one shown for some time (a delay in its control
 // extension): blocks shown for no time at all are one picture, as viewers show it, drawn one over
 // the other (a block to be restored to the background is cleared before the next). Only the
 // visible part of a block is allocated, after its size has been checked against the limit and
@@ -51,6 +53,13 @@ bool skip_extension_blocks(GifFileType* gif, GifByteType* block) {
     return true;
 }
 
+// The application extension that makes a GIF loop: its first sub-block names it.
+bool is_looping_extension(const GifByteType* block) {
+    return block != nullptr && block[0] == 11 &&
+           (std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0 ||
+            std::memcmp(block + 1, "ANIMEXTS1.0", 11) == 0);
+}
+
 // LZW codes take at least 3 bits, and none stands for more than 4096 pixels.
 constexpr uint64_t MAX_PIXELS_PER_BYTE = 8 * 4096 / 3 + 1;
 
@@ -67,65 +76,148 @@ struct GifReduction {
     bool blocks_seen = false;
 };
 
-// One image block, the part on the screen; `pixels_left` is charged what it decodes. Reduced,
-// the block's pixels go to reduction.canvas, and the block returned holds only its size.
-std::optional<GifPicture> decode_block(GifFileType* gif, int transparent, size_t bytes_left,
-                                       uint64_t& pixels_left, GifReduction& reduction) {
+// The part of an image block on the logical screen, columns and rows from (left, top) to
+// (right, bottom), excluded.
+struct BlockArea {
+    int64_t screen_w = 0, screen_h = 0;
+    int64_t left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// Reads the block's descriptor and chooses what of it is decoded: the part on the screen, charged
+// to pixels_left once it has been checked against the limit and against what bytes_left can
+// possibly hold. The first block also sets up the reduced canvas, when the screen is much larger
+// than the target.
+std::optional<BlockArea> choose_block(GifFileType* gif, size_t bytes_left, uint64_t& pixels_left,
+                                      GifReduction& reduction) {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return std::nullopt;
     const GifImageDesc& frame = gif->Image;
     if (!pixels_within_limit(frame.Width, frame.Height) || frame.Left < 0 || frame.Top < 0)
         return std::nullopt;
-    int64_t screen_w = gif->SWidth, screen_h = gif->SHeight;
-    if (screen_w <= 0 || screen_h <= 0) {  // some writers leave the screen unset
-        screen_w = int64_t{frame.Left} + frame.Width;
-        screen_h = int64_t{frame.Top} + frame.Height;
+    BlockArea a;
+    a.screen_w = gif->SWidth;
+    a.screen_h = gif->SHeight;
+    if (a.screen_w <= 0 || a.screen_h <= 0) {  // some writers leave the screen unset
+        a.screen_w = int64_t{frame.Left} + frame.Width;
+        a.screen_h = int64_t{frame.Top} + frame.Height;
     }
-    if (!pixels_within_limit(screen_w, screen_h)) return std::nullopt;
+    if (!pixels_within_limit(a.screen_w, a.screen_h)) return std::nullopt;
     ReducedCanvas& canvas = reduction.canvas;
     if (!reduction.blocks_seen) {
-        const Reduction k = reduction_for(screen_w, screen_h, reduction.target);
-        if (k.active() && !make_canvas(canvas, screen_w, screen_h, k)) return std::nullopt;
+        const Reduction k = reduction_for(a.screen_w, a.screen_h, reduction.target);
+        if (k.active() && !make_canvas(canvas, a.screen_w, a.screen_h, k)) return std::nullopt;
     }
-    const bool reduced = !canvas.sums.empty();
-    if (reduced) {  // a screen left unset is the first block's
-        screen_w = canvas.width;
-        screen_h = canvas.height;
+    if (!canvas.sums.empty()) {  // a screen left unset is the first block's
+        a.screen_w = canvas.width;
+        a.screen_h = canvas.height;
     }
-    // The part of the frame on the screen.
-    const int64_t visible_from = std::min<int64_t>(frame.Left, screen_w);
-    const int64_t visible_to = std::min<int64_t>(int64_t{frame.Left} + frame.Width, screen_w);
-    const int64_t top = std::min<int64_t>(frame.Top, screen_h);
-    const int64_t bottom = std::min<int64_t>(int64_t{frame.Top} + frame.Height, screen_h);
-    const uint64_t rows_needed = frame.Interlace ? frame.Height : static_cast<uint64_t>(bottom - top);
+    a.left = std::min<int64_t>(frame.Left, a.screen_w);
+    a.right = std::min<int64_t>(int64_t{frame.Left} + frame.Width, a.screen_w);
+    a.top = std::min<int64_t>(frame.Top, a.screen_h);
+    a.bottom = std::min<int64_t>(int64_t{frame.Top} + frame.Height, a.screen_h);
+    const uint64_t rows_needed = frame.Interlace ? frame.Height : static_cast<uint64_t>(a.bottom - a.top);
     const uint64_t decoded = rows_needed * static_cast<uint64_t>(frame.Width);
     if (decoded > bytes_left * MAX_PIXELS_PER_BYTE || decoded > pixels_left) return std::nullopt;
     pixels_left -= decoded;
+    return a;
+}
 
-    const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    uint32_t colours[256];
+// The block's colour map (its own, else the screen's) as opaque pixels; indices it does not
+// cover are black.
+void block_colours(const GifFileType& gif, uint32_t (&colours)[256]) {
+    const ColorMapObject* map = gif.Image.ColorMap ? gif.Image.ColorMap : gif.SColorMap;
     std::fill(std::begin(colours), std::end(colours), 0xFF000000u);
-    if (map != nullptr && map->Colors != nullptr) {
-        const int count = std::clamp(map->ColorCount, 0, 256);
-        for (int i = 0; i < count; ++i)
-            colours[i] =
-                premultiplied(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue, 255);
+    if (map == nullptr || map->Colors == nullptr) return;
+    const int count = std::clamp(map->ColorCount, 0, 256);
+    for (int i = 0; i < count; ++i)
+        colours[i] = premultiplied(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue, 255);
+}
+
+// Where a block's rows go: the pixels of its visible part, or, reduced, sums (the first block
+// straight into the canvas, which is clear below it; a later one into a canvas of its own, drawn
+// over afterwards) through a row of colours.
+struct RowTarget {
+    const GifImageDesc& frame;
+    const BlockArea& area;
+    const uint32_t* colours;
+    int transparent;
+    const std::vector<GifPixelType>& line;  // the row as read
+    RasterImage& image;
+    ReducedCanvas* sums;
+    std::vector<uint32_t>& colour_row;
+};
+
+void store_row(const RowTarget& t, int64_t frame_row) {
+    const BlockArea& a = t.area;
+    const int64_t y = t.frame.Top + frame_row;
+    if (y >= a.screen_h) return;
+    uint32_t* dst = t.sums ? t.colour_row.data()
+                           : t.image.pixels.data() +
+                                 static_cast<size_t>(y - a.top) * static_cast<size_t>(t.image.width);
+    for (int64_t x = a.left; x < a.right; ++x) {
+        const GifPixelType index = t.line[static_cast<size_t>(x - t.frame.Left)];
+        if (index != t.transparent) dst[x - a.left] = t.colours[index];
+        else if (t.sums) dst[x - a.left] = 0;
     }
+    if (!t.sums || a.right <= a.left) return;
+    // Interlaced rows jump from one row of cells to another, which a band cannot gather.
+    if (t.frame.Interlace)
+        add_pixels(*t.sums, y, a.left, t.colour_row.data(), a.right - a.left);
+    else
+        add_row(*t.sums, y, a.left, reinterpret_cast<const uint8_t*>(t.colour_row.data()),
+                a.right - a.left, PixelBytes::BGRA);
+}
+
+// Reads the block's rows into line in their stored order, handing each to store(row): all four
+// passes of an interlaced block, else the `visible_rows` from the top (rows below the screen are
+// never seen, so they are not decoded either). False when a row cannot be read or the decode is
+// cancelled.
+template <typename Store>
+bool read_rows(GifFileType* gif, int64_t visible_rows, std::vector<GifPixelType>& line,
+               Store&& store) {
+    const GifImageDesc& frame = gif->Image;
+    auto read = [&](int64_t r) {
+        if (decode_cancelled() || DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
+            return false;
+        store(r);
+        return true;
+    };
+    if (frame.Interlace) {
+        static constexpr int START[4] = {0, 4, 2, 1}, STEP[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int64_t r = START[pass]; r < frame.Height; r += STEP[pass])
+                if (!read(r)) return false;
+        return true;
+    }
+    for (int64_t r = 0; r < visible_rows; ++r)
+        if (!read(r)) return false;
+    return true;
+}
+
+// One image block, the part on the screen; `pixels_left` is charged what it decodes. Reduced,
+// the block's pixels go to reduction.canvas, and the block returned holds only its size.
+std::optional<GifPicture> decode_block(GifFileType* gif, int transparent, size_t bytes_left,
+                                       uint64_t& pixels_left, GifReduction& reduction) {
+    const std::optional<BlockArea> area = choose_block(gif, bytes_left, pixels_left, reduction);
+    if (!area) return std::nullopt;
+    const GifImageDesc& frame = gif->Image;
+    uint32_t colours[256];
+    block_colours(*gif, colours);
 
     GifPicture out;
-    out.screen = {static_cast<int32_t>(screen_w), static_cast<int32_t>(screen_h)};
-    out.frame_offset = {static_cast<int32_t>(visible_from), static_cast<int32_t>(top)};
+    out.screen = {static_cast<int32_t>(area->screen_w), static_cast<int32_t>(area->screen_h)};
+    out.frame_offset = {static_cast<int32_t>(area->left), static_cast<int32_t>(area->top)};
     RasterImage& image = out.frame;
-    image.width = static_cast<int32_t>(std::max<int64_t>(visible_to - visible_from, 1));
-    image.height = static_cast<int32_t>(std::max<int64_t>(bottom - top, 1));
-    // Reduced, the first block is summed straight into the canvas, which is clear below it.
+    image.width = static_cast<int32_t>(std::max<int64_t>(area->right - area->left, 1));
+    image.height = static_cast<int32_t>(std::max<int64_t>(area->bottom - area->top, 1));
+    ReducedCanvas& canvas = reduction.canvas;
     ReducedCanvas alone;
     ReducedCanvas* sums = nullptr;
     std::vector<uint32_t> colour_row;
-    if (reduced) {
+    if (!canvas.sums.empty()) {
         sums = &canvas;
         if (reduction.blocks_seen) {
-            if (!make_canvas_over(alone, screen_w, screen_h, canvas.k, visible_from, top,
-                                  visible_to, bottom))
+            if (!make_canvas_over(alone, area->screen_w, area->screen_h, canvas.k, area->left,
+                                  area->top, area->right, area->bottom))
                 return std::nullopt;
             sums = &alone;
         }
@@ -134,44 +226,11 @@ std::optional<GifPicture> decode_block(GifFileType* gif, int transparent, size_t
         image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
     }
     reduction.blocks_seen = true;
+
     std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
-
-    auto store = [&](int64_t frame_row) {
-        const int64_t y = frame.Top + frame_row;
-        if (y >= screen_h) return;
-        uint32_t* dst = sums ? colour_row.data()
-                             : image.pixels.data() +
-                                   static_cast<size_t>(y - top) * static_cast<size_t>(image.width);
-        for (int64_t x = visible_from; x < visible_to; ++x) {
-            const GifPixelType index = line[static_cast<size_t>(x - frame.Left)];
-            if (index != transparent) dst[x - visible_from] = colours[index];
-            else if (sums) dst[x - visible_from] = 0;
-        }
-        if (!sums || visible_to <= visible_from) return;
-        // Interlaced rows jump from one row of cells to another, which a band cannot gather.
-        if (frame.Interlace)
-            add_pixels(*sums, y, visible_from, colour_row.data(), visible_to - visible_from);
-        else
-            add_row(*sums, y, visible_from, reinterpret_cast<const uint8_t*>(colour_row.data()),
-                    visible_to - visible_from, PixelBytes::BGRA);
-    };
-
-    if (frame.Interlace) {
-        static constexpr int START[4] = {0, 4, 2, 1}, STEP[4] = {8, 8, 4, 2};
-        for (int pass = 0; pass < 4; ++pass)
-            for (int64_t r = START[pass]; r < frame.Height; r += STEP[pass]) {
-                if (decode_cancelled()) return std::nullopt;
-                if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return std::nullopt;
-                store(r);
-            }
-    } else {
-        // Rows below the screen are never seen, so they are not decoded either.
-        for (int64_t r = 0; r < bottom - top; ++r) {
-            if (decode_cancelled()) return std::nullopt;
-            if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return std::nullopt;
-            store(r);
-        }
-    }
+    const RowTarget target{frame, *area, colours, transparent, line, image, sums, colour_row};
+    if (!read_rows(gif, area->bottom - area->top, line, [&](int64_t r) { store_row(target, r); }))
+        return std::nullopt;
     if (sums == &alone) draw_over(canvas, alone);
     image.has_alpha = any_translucent(image.pixels);
     return out;
@@ -221,6 +280,7 @@ std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size, Size targ
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, read_bytes, &error));
     if (!gif) return std::nullopt;
     GraphicControl control;
+    bool animation = false;  // the looping extension was seen
     std::optional<GifPicture> picture;
     uint64_t pixels_left = MAX_PICTURE_PIXELS;
     // The area of the block before, when it is to be cleared before the next one.
@@ -240,6 +300,8 @@ std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size, Size targ
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return finished();
         switch (type) {
             case IMAGE_DESC_RECORD_TYPE: {
+                // The looping extension may come after the first block, too.
+                if (picture && animation) return finished();
                 if (picture && to_clear && !reduction.canvas.sums.empty()) {
                     const Point at = to_clear->frame_offset;
                     clear_pixels(reduction.canvas, at.x, at.y,
@@ -262,7 +324,7 @@ std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size, Size targ
                     draw_block(picture->frame, *block);
                     picture->frame.has_alpha = any_translucent(picture->frame.pixels);
                 }
-                if (control.delay > 0) return finished();
+                if (control.delay > 0 || animation) return finished();
                 if (control.disposal == 2) {
                     block->frame.pixels.clear();
                     to_clear = std::move(block);
@@ -281,6 +343,7 @@ std::optional<GifPicture> decode_gif(const uint8_t* data, size_t size, Size targ
                     control.delay = block[2] | (block[3] << 8);
                     control.disposal = (block[1] >> 2) & 0x07;
                 }
+                if (code == APPLICATION_EXT_FUNC_CODE && is_looping_extension(block)) animation = true;
                 if (!skip_extension_blocks(gif.get(), block)) return finished();
                 break;
             }

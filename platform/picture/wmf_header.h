@@ -3,7 +3,9 @@
 //
 // A metafile without the placeable header carries no size of its own: its first SetWindowExt
 // (with the SetWindowOrg before it) is taken as the picture's frame, at 1440 units per inch, the
-// resolution most writers use. Without a SetWindowExt it is not readable as a picture.
+// resolution most writers use. Without a SetWindowExt, the extent of the text it writes is the
+// frame (a metafile of text alone has nothing else); with neither it is not readable as a
+// picture.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -64,6 +64,21 @@ ThreadQueue& own_queue() {
 
 void wake(const ThreadQueue& queue) { raise_queue_wake(queue.wake); }
 
+// Runs the first message sent to this thread's queue, outside the core mutex, and answers it;
+// false when none was waiting. The caller holds the core mutex through guard.
+bool answer_one_sent(ThreadQueue& queue, std::unique_lock<std::mutex>& guard) {
+    if (queue.sent.empty()) return false;
+    SentMessage* sent = queue.sent.front();
+    queue.sent.pop_front();
+    guard.unlock();
+    const intptr_t result = dispatch(sent->message);
+    guard.lock();
+    sent->result = result;
+    sent->done = true;
+    sends_answered().notify_all();
+    return true;
+}
+
 }  // namespace
 
 bool add_window_class(const WindowClass& window_class) {
@@ -103,15 +118,7 @@ NativeWindow* new_native_window(const WindowCreation& creation, Size client) {
 bool take_message(Message& message) {
     std::unique_lock guard(core_mutex());
     ThreadQueue& queue = own_queue();
-    while (!queue.sent.empty()) {
-        SentMessage* sent = queue.sent.front();
-        queue.sent.pop_front();
-        guard.unlock();
-        const intptr_t result = dispatch(sent->message);
-        guard.lock();
-        sent->result = result;
-        sent->done = true;
-        sends_answered().notify_all();
+    while (answer_one_sent(queue, guard)) {
     }
     if (!queue.posted.empty()) {
         message = queue.posted.front();
@@ -140,9 +147,8 @@ bool take_message(Message& message) {
 
 void wait_for_messages(WaitSource extra) { wait_for_messages_or(extra, NO_WAIT_SOURCE); }
 
-bool wait_for_messages_or(WaitSource extra, WaitSource watched) {
+bool wait_for_messages_or(WaitSource extra, WaitSource watched, int timeout_ms) {
     QueueWake own_wake;
-    int timeout_ms = -1;
     {
         std::lock_guard guard(core_mutex());
         ThreadQueue& queue = own_queue();
@@ -150,8 +156,9 @@ bool wait_for_messages_or(WaitSource extra, WaitSource watched) {
         if (queue.paint_due) {
             const auto left = *queue.paint_due - std::chrono::steady_clock::now();
             // Rounded up, so that the wait does not end just before the repaint is due.
-            timeout_ms = static_cast<int>(std::max<int64_t>(
+            const int paint_ms = static_cast<int>(std::max<int64_t>(
                 0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+            timeout_ms = timeout_ms < 0 ? paint_ms : std::min(timeout_ms, paint_ms);
         }
     }
     return wait_queue_wake(own_wake, extra, watched, timeout_ms);
@@ -186,7 +193,17 @@ intptr_t send_to_window(WindowHandle window, uint32_t message, uintptr_t wparam,
     SentMessage sent{Message{window, message, wparam, lparam, -1}};
     queue->sent.push_back(&sent);
     wake(*queue);
-    sends_answered().wait(guard, [&] { return sent.done; });
+    // The receiver may itself be waiting in a send, to this thread among others: it looks at
+    // its queue when woken here.
+    sends_answered().notify_all();
+    // While this thread waits for the answer, it runs what is sent to it, as the receiver may
+    // be waiting for this very thread (two windows whose handlers close each other). Posted
+    // messages wait for the loop.
+    ThreadQueue* own = this_queue;
+    while (!sent.done) {
+        if (own && answer_one_sent(*own, guard)) continue;
+        sends_answered().wait(guard);
+    }
     return sent.result;
 }
 

@@ -4,9 +4,11 @@
 // Threads and locks: a window and its queue belong to the thread that created the window. One
 // process-wide mutex (the core mutex, inside window_core.cpp) guards every queue, every window's
 // invalid area and the window-to-queue link, so that any thread may post, send and invalidate.
-// The procedure always runs on the owning thread, outside that mutex. Native windows are never
-// freed: a handle stays valid for the whole process, and a window whose thread has ended simply
-// takes no more messages.
+// The procedure always runs on the owning thread, outside that mutex: a message sent from
+// another thread runs when the owner takes its messages, or while the owner itself waits in a
+// send of its own for an answer (so two threads that send to each other both get answered).
+// Native windows are never freed: a handle stays valid for the whole process, and a window
+// whose thread has ended simply takes no more messages.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -61,11 +63,14 @@ bool take_message(Message& message);  // runs sent messages; false when nothing 
 // repaint held back by take_message is due. On Windows the thread's own window messages end the
 // wait too.
 void wait_for_messages(WaitSource extra);
-// The same, watching one more source; true when that one is ready (or, for a descriptor, closed).
-bool wait_for_messages_or(WaitSource extra, WaitSource watched);
+// The same, watching one more source, and for at most timeout_ms (-1: no limit of its own); true
+// when that source is ready (or, for a descriptor, closed).
+bool wait_for_messages_or(WaitSource extra, WaitSource watched, int timeout_ms = -1);
 void post_message(const Message& message);  // to the window's thread; dropped if it has ended
 void post_input_first(const Message& message);  // to the calling thread, ahead of all others
 void post_quit(int32_t exit_code);
+// Runs the message on the window's thread and answers its result (0 once that thread has
+// ended); while it waits, the calling thread runs the messages sent to it.
 intptr_t send_to_window(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 intptr_t dispatch(const Message& message);
 void translate(const Message& message);

@@ -16,6 +16,9 @@
 //
 // Threads: get_message, painting and the default procedure run on the window's own thread;
 // show_error_box, the dialogs, invalidate and send_message on any thread.
+#include <algorithm>
+#include <chrono>
+
 #include "platform/files/last_error.h"
 #include "platform/window/messages.h"
 #include "platform/window/window_core.h"
@@ -34,7 +37,9 @@ void drain_events(X11Thread& t) {
     }
 }
 
-bool serve_messages_until_readable(int fd) {
+bool serve_messages_until_readable(int fd, int timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
     for (;;) {
         X11Thread* t = current_thread_connection();
         if (t) drain_events(*t);
@@ -52,7 +57,13 @@ bool serve_messages_until_readable(int fd) {
             XFlush(t->display);
             if (XEventsQueued(t->display, QueuedAlready) > 0) continue;
         }
-        if (wait_for_messages_or(t ? ConnectionNumber(t->display) : -1, fd)) return true;
+        int left_ms = -1;
+        if (timeout_ms >= 0) {
+            const auto left = until - Clock::now();
+            if (left.count() <= 0) return true;
+            left_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+        }
+        if (wait_for_messages_or(t ? ConnectionNumber(t->display) : -1, fd, left_ms)) return true;
     }
 }
 

@@ -164,8 +164,10 @@ void drain_events(X11Thread& t);
 // Runs the calling thread's messages until fd is readable, as a modal loop does: the thread's
 // windows keep painting, answering sent messages and running their handlers. A quit that
 // arrives meanwhile means the thread's windows have closed: it is posted again and the answer is
-// false, so that the caller abandons its dialog instead of holding the closing thread.
-bool serve_messages_until_readable(int fd);
+// false, so that the caller abandons its dialog instead of holding the closing thread. With
+// timeout_ms (-1: none) it stops after that long as well, answering true: the caller then finds
+// for itself that fd is not ready.
+bool serve_messages_until_readable(int fd, int timeout_ms = -1);
 uint32_t virtual_key_of(KeySym unshifted, KeySym resolved);
 
 // x11_window.cpp

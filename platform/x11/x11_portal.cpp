@@ -18,7 +18,6 @@
 #include <gio/gunixfdlist.h>
 #include <sys/epoll.h>
 #include <sys/stat.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -196,8 +195,9 @@ void on_call_done(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 // Blocks until one of the context's descriptors is ready or its timeout has passed, serving the
-// thread's windows meanwhile: the descriptors are gathered into one epoll descriptor. False when
-// the thread's windows have closed meanwhile.
+// thread's windows meanwhile: the descriptors are gathered into one epoll descriptor, and the
+// timeout bounds the wait itself (no descriptor of its own, so a thread out of descriptors keeps
+// its bound). False when the thread's windows have closed meanwhile.
 bool wait_serving_messages(const std::vector<GPollFD>& fds, int count, gint timeout_ms) {
     const int epoll = epoll_create1(EPOLL_CLOEXEC);
     if (epoll < 0) {
@@ -212,25 +212,13 @@ bool wait_serving_messages(const std::vector<GPollFD>& fds, int count, gint time
         if (fds[i].events & G_IO_OUT) e |= EPOLLOUT;
         if (fds[i].events & G_IO_PRI) e |= EPOLLPRI;
     }
-    int timer = -1;
-    if (timeout_ms > 0) {
-        timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-        if (timer >= 0) {
-            itimerspec when{};
-            when.it_value.tv_sec = timeout_ms / 1000;
-            when.it_value.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1000000L;
-            timerfd_settime(timer, 0, &when, nullptr);
-            events[timer] = EPOLLIN;
-        }
-    }
     for (const auto& [fd, e] : events) {
         epoll_event ev{};
         ev.events = e;
         ev.data.fd = fd;
         epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev);
     }
-    const bool served = serve_messages_until_readable(epoll);
-    if (timer >= 0) close(timer);
+    const bool served = serve_messages_until_readable(epoll, timeout_ms);
     close(epoll);
     return served;
 }

@@ -11,6 +11,7 @@
 #include "platform/x11/x11_scale.h"
 
 #include <X11/Xatom.h>
+#include <cairo.h>
 #include <poll.h>
 
 #include <algorithm>

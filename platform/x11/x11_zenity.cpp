@@ -61,11 +61,13 @@ ZenityAnswer run_zenity_dialog(const std::vector<std::string>& arguments, const 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     // The toolkit's warnings (no session bus and the like) are not the user's business.
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Nothing else goes to the dialog: not this pipe's ends, and not what the program itself
+    // inherited without close-on-exec (a launcher's or a terminal's descriptors), which the
+    // dialog would hold open for as long as it lives.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     std::vector<std::string> full = arguments;
     if (const std::optional<unsigned long> owner = dialog_owner()) {
         char id[32];

@@ -10,7 +10,8 @@
 namespace platform::x11 {
 
 // Starts arguments[0] (looked up on PATH) directly with the argument vector, never through a
-// shell, so no text in it is ever interpreted; stdin is /dev/null and stderr is dropped. Answers
+// shell, so no text in it is ever interpreted; stdin is /dev/null, stderr is dropped and no
+// descriptor above these three is passed on, whether ours or one the program inherited. Answers
 // its standard output without the final line ends when it exits with 0 and wrote something;
 // nullopt on cancel, failure or a missing program. On a thread with a window the dialog is
 // attached to it (transient for it, not modal). If the calling thread's windows close while it

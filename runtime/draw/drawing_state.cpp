@@ -18,21 +18,24 @@ void on_all_pages(WindowRecord& record, Change change) {
 }  // namespace
 
 void set_draw_color(ColorValue color) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     record.draw_color = color;
     const uint32_t device = to_device_color(color);
     on_all_pages(record, [&](platform::Surface& page) { page.state.text_color = device; });
 }
 
 void set_background_color(ColorValue color) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     record.background_color = color;
     const uint32_t device = to_device_color(color);
     on_all_pages(record, [&](platform::Surface& page) { page.state.background_color = device; });
 }
 
 void set_fill_color(ColorValue color) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     platform::Surface* page = acquire_page_of(record);
     if (!page) return;
     page->state.brush_color = to_device_color(color);
@@ -40,7 +43,8 @@ void set_fill_color(ColorValue color) {
 }
 
 void fill_window_area() {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     if (platform::Surface* page = acquire_page_of(record)) {
         // The rectangle ends at width - 1 and height - 1, and as in every rectangle fill its
         // right and bottom edges are excluded: the last column and row stay as they were.
@@ -62,10 +66,11 @@ void reset_viewport_of(WindowRecord& record) {
 }
 }  // namespace
 
-void reset_viewport() { reset_viewport_of(current_window_record()); }
+void reset_viewport() { reset_viewport_of(*current_window_record()); }
 
 void reset_drawing_state() {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     reset_viewport_of(record);
     record.refresh_on_draw = true;
     for (int32_t i = 0; i < PALETTE_SIZE; ++i)

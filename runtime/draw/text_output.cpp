@@ -22,7 +22,8 @@ uint32_t table_flag(const uint32_t (&table)[3], int32_t index) {
 }  // namespace
 
 void clear_window() {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     const uint32_t color = to_device_color(record.background_color);
     if (platform::Surface* page = acquire_page_of(record)) {
         const platform::Point origin = platform::device_to_logical(*page, {0, 0});
@@ -49,7 +50,8 @@ void apply_text_alignment(WindowRecord& record) {
 }
 
 void draw_text(int32_t x, int32_t y, const char* text) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     if (platform::Surface* page = acquire_page_of(record)) {
         if (record.text_align_pending) {
             record.text_align_pending = 0;
@@ -62,7 +64,8 @@ void draw_text(int32_t x, int32_t y, const char* text) {
 }
 
 int32_t text_width(const char* text) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     int32_t width = 0;
     if (acquire_page_of(record)) {
         width = platform::measure_text(view_of(text)).width;
@@ -72,7 +75,8 @@ int32_t text_width(const char* text) {
 }
 
 void move_to(int32_t x, int32_t y) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     if (platform::Surface* page = acquire_page_of(record)) {
         page->state.current_position = {x, y};
         release_page_of(record);

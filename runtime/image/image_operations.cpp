@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
+#include "runtime/image/image_buffer_memory.h"
 #include "runtime/window/page_access.h"
 #include "runtime/window/window_registry.h"
 
@@ -44,7 +46,8 @@ DevicePoint device_point(const platform::Surface& page, int32_t x, int32_t y) {
 }  // namespace
 
 uint32_t image_buffer_size(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     if (!acquire_page_of(record)) return 0;
     const uint64_t bytes = size_for(span_of(left, right).length, span_of(top, bottom).length);
     release_page_of(record);
@@ -52,18 +55,26 @@ uint32_t image_buffer_size(int32_t left, int32_t top, int32_t right, int32_t bot
 }
 
 void capture_image(int32_t left, int32_t top, int32_t right, int32_t bottom, ImageBuffer* buffer) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     if (!buffer) return;
+    // A block from allocate_image_buffer is filled no further than its length, whatever the
+    // rectangle: one allocated with a size answered for another rectangle, or for none.
+    const std::optional<uint32_t> capacity = image_buffer_capacity(buffer);
+    if (capacity && *capacity < IMAGE_HEADER_BYTES) return;
     platform::Surface* page = acquire_page_of(record);
     if (!page) return;
     const Span xs = span_of(left, right);
     const Span ys = span_of(top, bottom);
     // A rectangle too large for its size to be told in 32 bits is cut to what fits in the size
     // image_buffer_size answered for it (rows of at most INT32_MAX bytes, then as many rows as
-    // fit), so that the capture never writes past a block of that size.
+    // fit), so that the capture never writes past a block of that size; a smaller block cuts
+    // the rows the same way.
     constexpr int64_t MOST_PIXELS_A_ROW = std::numeric_limits<int32_t>::max() / 4;
     const auto w = static_cast<int32_t>(std::min(xs.length, MOST_PIXELS_A_ROW));
-    const uint64_t room = size_for(xs.length, ys.length) - IMAGE_HEADER_BYTES;
+    const uint64_t room =
+        std::min<uint64_t>(size_for(xs.length, ys.length), capacity.value_or(UINT32_MAX)) -
+        IMAGE_HEADER_BYTES;
     const uint64_t rows_that_fit = room / (uint64_t{IMAGE_BYTES_PER_PIXEL} * static_cast<uint64_t>(w));
     const auto h = static_cast<int32_t>(std::min(static_cast<uint64_t>(ys.length), rows_that_fit));
     const ImageBufferHeader header{0, w, h, 4 * w, 1, 32, IMAGE_PIXEL_TAG};
@@ -92,7 +103,8 @@ void capture_image(int32_t left, int32_t top, int32_t right, int32_t bottom, Ima
 }
 
 void put_image(int32_t x, int32_t y, const ImageBuffer* buffer) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     if (!buffer) return;
     platform::Surface* page = acquire_page_of(record);
     if (!page) return;

@@ -60,7 +60,8 @@ bool draw_named_picture(const char* file_name, int32_t left, int32_t top, int32_
     // The window drawn into may be closed while the picture decodes; then the decode stops.
     // No window yet is no fault here: that is found, as ever, once there is a picture.
     std::shared_ptr<std::atomic<bool>> closing;
-    if (WindowRecord* current = find_current_window_record()) closing = current->closing;
+    if (const std::shared_ptr<WindowRecord> current = find_current_window_record())
+        closing = current->closing;
     const int32_t width = side_length(left, right);
     const int32_t height = side_length(top, bottom);
     platform::PicturePtr picture = load_picture(name, closing.get(), {width, height});
@@ -69,7 +70,8 @@ bool draw_named_picture(const char* file_name, int32_t left, int32_t top, int32_
     const platform::PictureSource source{0, natural.height, natural.width, -natural.height};
     if (!platform::prepare_picture(*picture, {width, height}, source, closing.get())) return false;
 
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     if (platform::Surface* page = acquire_page_of(record)) {
         const platform::Rect target{left, top, left + width, top + height};
         if (backdrop) platform::fill_rect(*page, target, to_device_color(*backdrop));

@@ -69,7 +69,7 @@ void print_window(platform::WindowHandle window, double width_inches) {
         print_setup.printer = chosen;
     }
 
-    WindowRecord* record = window_record_of(window);
+    const std::shared_ptr<WindowRecord> record = window_record_of(window);
     if (!record) return;
     if (!platform::lock_within(record->lock, LOCK_TIMEOUT_MS)) {
         report_error(print_failure_text(WINDOW_BUSY_REASON));

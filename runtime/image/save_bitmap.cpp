@@ -140,7 +140,7 @@ bool may_write(const std::string& chosen, const std::string& file_name) {
 // The picture of the window, written; on a failure reason says why.
 int32_t write_window(platform::WindowHandle window, const std::string& file_name,
                      std::string& reason) {
-    WindowRecord* record = window_record_of(window);
+    const std::shared_ptr<WindowRecord> record = window_record_of(window);
     if (!record) {
         reason = "The window is closed";
         return BMP_NO_BLOCK;

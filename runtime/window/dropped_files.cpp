@@ -16,10 +16,10 @@ void run_drop_handler(WindowRecord& record, uintptr_t wparam) {
 }
 
 void set_drop_handler(DropHandler handler) {
-    WindowRecord& record = current_window_record();
-    record.drop_handler.store(handler, std::memory_order_release);
+    const std::shared_ptr<WindowRecord> record = current_window_record();
+    record->drop_handler.store(handler, std::memory_order_release);
     const platform::Backend& b = platform::backend();
-    if (b.accept_drops) b.accept_drops(record.window_handle, handler != nullptr);
+    if (b.accept_drops) b.accept_drops(record->window_handle, handler != nullptr);
 }
 
 }  // namespace lumivar

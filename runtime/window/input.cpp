@@ -43,7 +43,7 @@ ExtendedKey extended_key_of(uint32_t virtual_key) {
 }
 
 void on_char(platform::WindowHandle window, uintptr_t character, intptr_t lparam) {
-    if (WindowRecord* record = window_record_of(window)) {
+    if (const std::shared_ptr<WindowRecord> record = window_record_of(window)) {
         const uint8_t byte = static_cast<uint8_t>(character & 0xFF);
         push_key_bytes(*record->key_queue, &byte, 1);
         platform::signal_event(*record->key_event);
@@ -52,7 +52,7 @@ void on_char(platform::WindowHandle window, uintptr_t character, intptr_t lparam
 }
 
 void on_key_down(platform::WindowHandle window, uintptr_t virtual_key, intptr_t lparam) {
-    WindowRecord* record = window_record_of(window);
+    const std::shared_ptr<WindowRecord> record = window_record_of(window);
     const ExtendedKey key = extended_key_of(static_cast<uint32_t>(virtual_key));
     if (record && key.code >= 0) {
         const uint8_t pair[2] = {EXTENDED_KEY_PREFIX, static_cast<uint8_t>(key.code)};
@@ -72,13 +72,18 @@ void run_mouse_handler(WindowRecord& record, uint32_t message, intptr_t lparam) 
     handler(x, y);
 }
 
-bool key_available() { return has_key_bytes(*current_window_record().key_queue); }
+bool key_available() { return has_key_bytes(*current_window_record()->key_queue); }
 
 int32_t read_key() {
-    WindowRecord& record = current_window_record();
-    // Our own references: the window thread may free the record while we wait.
-    const std::shared_ptr<KeyQueue> queue = record.key_queue;
-    const std::shared_ptr<platform::Event> event = record.key_event;
+    // The queue and its event are kept through the wait, not the whole record: a window closed
+    // meanwhile lets its pages go at once.
+    std::shared_ptr<KeyQueue> queue;
+    std::shared_ptr<platform::Event> event;
+    {
+        const std::shared_ptr<WindowRecord> record = current_window_record();
+        queue = record->key_queue;
+        event = record->key_event;
+    }
     if (has_key_bytes(*queue)) {
         platform::reset_event(*event);
     } else {
@@ -91,7 +96,8 @@ int32_t read_key() {
 }
 
 void set_mouse_handler(uint32_t mouse_message, MouseHandler handler) {
-    WindowRecord& record = current_window_record();
+    const std::shared_ptr<WindowRecord> held = current_window_record();
+    WindowRecord& record = *held;
     const uint32_t kind = mouse_message - platform::WM_MOUSEMOVE;
     if (kind >= static_cast<uint32_t>(MOUSE_MESSAGE_COUNT)) return;
     record.mouse_handlers[kind].store(handler, std::memory_order_release);

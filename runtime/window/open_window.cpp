@@ -1,8 +1,9 @@
 // Opening and closing windows, on the application thread.
 //
-// Threads: open_window and close_window run on the application thread; they meet the window
-// thread through ready_event and the thread's end (opening), and a sent WM_DESTROY and the
-// thread's end (closing).
+// Threads: open_window runs on the application thread, close_window there or in a mouse handler
+// on a window thread; they meet the window thread through ready_event and the thread's end
+// (opening), and a sent WM_DESTROY and, off the window threads, the thread's end (closing).
+// While a window thread waits for its WM_DESTROY to be answered it runs what is sent to it.
 // class_registered is touched by open_window only.
 #include <atomic>
 #include <memory>
@@ -59,7 +60,7 @@ int32_t open_window(int32_t width, int32_t height, int32_t left, int32_t top,
     // Registration is tried once per process, whatever its outcome.
     if (!class_registered.exchange(true) && !register_window_class()) return -1;
 
-    auto* record = new WindowRecord;
+    const auto record = std::make_shared<WindowRecord>();
     record->key_event = platform::make_event(true);
     record->ready_event = platform::make_event(true);
     record->width = width;
@@ -67,21 +68,17 @@ int32_t open_window(int32_t width, int32_t height, int32_t left, int32_t top,
     record->left = left;
     record->top = top;
     record->title = title;
-    // Once the thread runs, a quick ending could free the record: wait on our own references.
-    const std::shared_ptr<platform::Event> ready = record->ready_event;
-
+    // The thread's own reference, which it takes over.
+    auto* handed = new std::shared_ptr<WindowRecord>(record);
     const std::shared_ptr<platform::ThreadHandle> thread =
-        platform::start_thread(window_thread_main, record);
+        platform::start_thread(window_thread_main, handed);
     if (!thread) {
         show_system_error();
-        delete record;
+        delete handed;
         return -1;
     }
-    if (platform::wait_either(*ready, *thread->ended) != 0) {
-        // The thread ended without a window; it has reported why and left the record to us.
-        delete record;
-        return -1;
-    }
+    // The thread ended without a window: it has reported why.
+    if (platform::wait_either(*record->ready_event, *thread->ended) != 0) return -1;
 
     const int32_t index = register_window(record->window_handle, thread);
     record->double_buffer = double_buffer;
@@ -96,19 +93,30 @@ void close_window(int32_t index) {
         for (int32_t i = 0; i < window_count(); ++i) close_window(i);
         return;
     }
-    platform::WindowHandle handle = window_handle_at(index);
-    if (!handle) return;
+    const platform::WindowHandle handle = window_handle_at(index);
     const std::shared_ptr<platform::ThreadHandle> thread = window_thread_at(index);
+    if (!handle) {
+        // Closed already, perhaps by a mouse handler, which did not wait for the thread's end
+        // (below): off the window threads that wait is made here, so that a program closing its
+        // windows before it returns leaves no window thread behind.
+        if (thread && !on_a_window_thread()) platform::wait_event(*thread->ended);
+        return;
+    }
     // A picture being decoded for the window, on its own thread or another, gives up now, so
     // that WM_DESTROY is answered without waiting for it.
-    if (WindowRecord* record = window_record_of(handle)) record->closing->store(true);
-    // Out of the registry first: no lookup may hand out the record that WM_DESTROY frees.
+    if (const std::shared_ptr<WindowRecord> record = window_record_of(handle))
+        record->closing->store(true);
+    // Out of the registry first: no lookup of the current window finds a window that WM_DESTROY
+    // is taking apart.
     forget_window(index);
     platform::backend().send_message(handle, platform::WM_DESTROY, 0, 0);
-    // The loop ends on the quit message that WM_DESTROY posted; wait until the thread has freed
-    // the record and let its window go, so that nothing of the window outlives this call (a
-    // window closing itself from its own thread cannot wait for itself).
-    if (thread && thread->id != std::this_thread::get_id()) platform::wait_event(*thread->ended);
+    // The loop ends on the quit message that WM_DESTROY posted; wait until the thread has let
+    // the record and its window go, so that nothing of the window outlives this call. Not on a
+    // window thread: a window cannot wait for itself, and the other window's thread may be
+    // closing this one meanwhile and wait for its end in turn (two windows whose handlers close
+    // each other), a wait that would never end. There the answer to WM_DESTROY is enough: the
+    // window is destroyed, and its record goes with its last user.
+    if (thread && !on_a_window_thread()) platform::wait_event(*thread->ended);
 }
 
 }  // namespace lumivar

@@ -25,10 +25,10 @@ void refresh_window_of(WindowRecord& record, const platform::Rect* rect) {
     platform::backend().invalidate(record.window_handle, rect ? &device : nullptr);
 }
 
-platform::Surface* acquire_active_page() { return acquire_page_of(current_window_record()); }
+platform::Surface* acquire_active_page() { return acquire_page_of(*current_window_record()); }
 
-void release_window_lock() { release_page_of(current_window_record()); }
+void release_window_lock() { release_page_of(*current_window_record()); }
 
-void refresh_window(const platform::Rect* rect) { refresh_window_of(current_window_record(), rect); }
+void refresh_window(const platform::Rect* rect) { refresh_window_of(*current_window_record(), rect); }
 
 }  // namespace lumivar

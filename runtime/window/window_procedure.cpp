@@ -5,6 +5,7 @@
 // waits for the lock PAINT_LOCK_WAIT_MS at a time. on_destroy takes it with LOCK_TIMEOUT_MS.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/window/messages.h"
 #include "runtime/image/print_window.h"
@@ -18,13 +19,15 @@
 namespace lumivar {
 namespace {
 
-WindowRecord* record_of(platform::WindowHandle window) {
-    return static_cast<WindowRecord*>(platform::backend().window_data(window));
+// Held for the message: a handler may close this very window (a mouse handler calling
+// close_window), and the record must stay whole until the procedure returns.
+std::shared_ptr<WindowRecord> record_of(platform::WindowHandle window) {
+    return window ? window_record_of(window) : nullptr;
 }
 
 void on_paint(platform::WindowHandle window) {
     const platform::Backend& b = platform::backend();
-    WindowRecord* record = record_of(window);
+    const std::shared_ptr<WindowRecord> record = record_of(window);
     if (!record) return;
     // A thread may hold the lock for longer than a drawing operation, up to closing this very
     // window while it holds it: a paint that waited for it without end would leave the sent
@@ -42,7 +45,7 @@ void on_paint(platform::WindowHandle window) {
 }
 
 void on_destroy(platform::WindowHandle window) {
-    WindowRecord* record = record_of(window);
+    const std::shared_ptr<WindowRecord> record = record_of(window);
     if (!record) return;
     record->closing->store(true);
     // From here on no mouse handler starts: whoever closes the window may free what the
@@ -59,7 +62,7 @@ void on_destroy(platform::WindowHandle window) {
 }
 
 void on_close(platform::WindowHandle window) {
-    WindowRecord* record = record_of(window);
+    const std::shared_ptr<WindowRecord> record = record_of(window);
     if (!record || !record->close_exits) return;
     // The application thread may be anywhere, holding the window lock among other things, so
     // the process ends here and now, without running destructors or joining threads.
@@ -75,7 +78,7 @@ bool handles_right_button(const WindowRecord& record) {
 }
 
 void run_system_command(platform::WindowHandle window, uint32_t command) {
-    WindowRecord* record = record_of(window);
+    const std::shared_ptr<WindowRecord> record = record_of(window);
     if (!record || record->command_running) return;
     record->command_running = true;
     switch (command) {
@@ -94,7 +97,7 @@ intptr_t window_procedure(platform::WindowHandle window, uint32_t message, uintp
                           intptr_t lparam) {
     using namespace platform;
     const Backend& b = backend();
-    WindowRecord* record = record_of(window);
+    const std::shared_ptr<WindowRecord> record = record_of(window);
 
     if (record && message >= WM_MOUSEMOVE && message <= WM_MOUSEHWHEEL)
         run_mouse_handler(*record, message, lparam);

@@ -1,5 +1,7 @@
 // Everything about one window. The record is the runtime's own and is never handed to the
-// application; operations find it through the registry (window_registry.h) on every call.
+// application; operations find it through the registry (window_registry.h) on every call, and
+// each lookup holds it (a shared reference) until the operation is done: the record is freed by
+// its last holder, never under a thread that looked it up, holds its lock or waits for it.
 //
 // Threads and locks:
 // - Fields set before ready_event is signalled (handle, pages, lock, menu) are written by the

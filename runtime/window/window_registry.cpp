@@ -11,12 +11,11 @@ namespace {
 std::mutex& registry_mutex = *new std::mutex;
 WindowRegistry& registry = *new WindowRegistry;
 
-platform::WindowHandle current_handle() {
-    std::lock_guard guard(registry_mutex);
-    const int32_t index = registry.current_window;
-    // The bounds test comes before the entry is read.
-    if (index < 0 || index >= registry.window_count) return nullptr;
-    return registry.window_handles[static_cast<size_t>(index)];
+// The caller holds registry_mutex.
+std::shared_ptr<WindowRecord> attached_to(platform::WindowHandle window) {
+    if (!window) return nullptr;
+    const auto it = registry.attached.find(window);
+    return it == registry.attached.end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -28,23 +27,41 @@ platform::WindowHandle current_handle() {
     std::_Exit(0);
 }
 
-WindowRecord* find_current_window_record() {
-    platform::WindowHandle handle = current_handle();
-    if (!handle) return nullptr;
-    return static_cast<WindowRecord*>(platform::backend().window_data(handle));
+std::shared_ptr<WindowRecord> find_current_window_record() {
+    std::lock_guard guard(registry_mutex);
+    const int32_t index = registry.current_window;
+    // The bounds test comes before the entry is read.
+    if (index < 0 || index >= registry.window_count) return nullptr;
+    return attached_to(registry.window_handles[static_cast<size_t>(index)]);
 }
 
-WindowRecord& current_window_record() {
-    WindowRecord* record = find_current_window_record();
+std::shared_ptr<WindowRecord> current_window_record() {
+    std::shared_ptr<WindowRecord> record = find_current_window_record();
     if (!record) fail_no_current_window();
-    return *record;
+    return record;
 }
 
 void check_current_window() { current_window_record(); }
 
-WindowRecord* window_record_of(platform::WindowHandle window) {
-    if (!window) return &current_window_record();
-    return static_cast<WindowRecord*>(platform::backend().window_data(window));
+std::shared_ptr<WindowRecord> window_record_of(platform::WindowHandle window) {
+    if (!window) return current_window_record();
+    std::lock_guard guard(registry_mutex);
+    return attached_to(window);
+}
+
+void attach_record(platform::WindowHandle window, std::shared_ptr<WindowRecord> record) {
+    std::lock_guard guard(registry_mutex);
+    registry.attached[window] = std::move(record);
+}
+
+void detach_record(platform::WindowHandle window) {
+    // Declared before the guard, so that a last reference is let go of after the mutex.
+    std::shared_ptr<WindowRecord> last;
+    std::lock_guard guard(registry_mutex);
+    const auto it = registry.attached.find(window);
+    if (it == registry.attached.end()) return;
+    last = std::move(it->second);
+    registry.attached.erase(it);
 }
 
 int32_t register_window(platform::WindowHandle window,

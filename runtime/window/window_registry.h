@@ -1,12 +1,22 @@
 // The registry of open windows, the lookup of the current window, and the fatal rule for
 // operations that find none.
 //
-// Threads: open_window and close_window write the registry (the application thread); lookups
-// come from any thread. registry_mutex (inside window_registry.cpp) guards the list, the count
-// and the current index; it is held only for the lookup itself.
+// Records are shared: a lookup hands out a reference of its own, and a record is freed by
+// whoever lets go of it last (the window thread when its loop ends, or an operation that found
+// the window before it closed and is still at work on it). So no thread ever touches a freed
+// record, whether it holds the window lock, waits for it, or has just given it back.
+//
+// Threads: open_window and close_window write the window list (the application thread, or a
+// mouse handler closing a window); the window thread attaches its record to its window and
+// detaches it when its loop ends; lookups come from any thread. registry_mutex (inside
+// window_registry.cpp) guards the list, the count, the current index and the attached records;
+// it is held only for the lookup or change itself, never while a record's lock is taken or a
+// record is freed, so it comes after every other lock.
 #pragma once
 #include <cstdint>
 #include <lumivar/lumivar.h>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/backend.h"
@@ -20,15 +30,23 @@ struct WindowRegistry {
     std::vector<std::shared_ptr<platform::ThreadHandle>> window_threads;  // by index, as the handles
     int32_t window_count = 0;
     int32_t current_window = WINDOW_NONE;
+    // Each window's record, from the moment its thread attaches it (before ready_event) until
+    // its message loop ends; what the window procedure and the lookups find.
+    std::map<platform::WindowHandle, std::shared_ptr<WindowRecord>> attached;
 };
 
-// The current window's record; ends the process with NO_WINDOW_MESSAGE when there is none.
-WindowRecord& current_window_record();
+// The current window's record, held for the caller; ends the process with NO_WINDOW_MESSAGE
+// when there is none.
+std::shared_ptr<WindowRecord> current_window_record();
 // The record of a window handle, or of the current window for a null handle (fatal when there
-// is none); null for a window whose thread has not attached its record yet.
-WindowRecord* window_record_of(platform::WindowHandle window);
+// is none); null for a window whose thread has not attached its record yet or has detached it.
+std::shared_ptr<WindowRecord> window_record_of(platform::WindowHandle window);
 // The current window's record, or null: for the few places that must not end the process.
-WindowRecord* find_current_window_record();
+std::shared_ptr<WindowRecord> find_current_window_record();
+
+// For the window thread: from attach until detach, lookups of the handle find the record.
+void attach_record(platform::WindowHandle window, std::shared_ptr<WindowRecord> record);
+void detach_record(platform::WindowHandle window);
 
 // Shows NO_WINDOW_MESSAGE captioned "Error" and ends the process with exit code 0.
 [[noreturn]] void fail_no_current_window();

@@ -1,11 +1,14 @@
 // The body of a window thread: creates the window and its pages, signals ready_event, runs the
-// message loop, and frees the record when the loop ends.
+// message loop, and lets its record go when the loop ends.
 //
 // What may hold this thread up, and for how long, is listed in window_thread_waits.md.
 //
-// Threads: runs on the window thread. Until ready_event is signalled it alone touches the
-// record, so the pages are made without the window lock.
+// Threads: runs on the window thread. Until ready_event is signalled it and the opener alone
+// touch the record, so the pages are made without the window lock. The thread holds a
+// reference to its record from start to end; the record is freed by the last holder (see
+// window_registry.h), which may be another thread still at work on the window.
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -14,6 +17,7 @@
 #include "runtime/window/program_icon.h"
 #include "runtime/window/window_thread.h"
 #include "runtime/window/window_record.h"
+#include "runtime/window/window_registry.h"
 
 namespace lumivar {
 namespace {
@@ -44,34 +48,17 @@ bool make_pages(WindowRecord& record) {
     return false;
 }
 
-int32_t free_when_unlocked(void* argument) {
-    auto* record = static_cast<WindowRecord*>(argument);
-    platform::lock_forever(record->lock);
-    platform::unlock(record->lock);
-    delete record;
-    return 0;
-}
-
-// The record goes once no other thread holds its lock. on_destroy waits for the lock only
-// LOCK_TIMEOUT_MS; a thread still inside an operation on this window after that (a mouse
-// handler of another window drawing here, say) keeps the record until it lets go, and a thread
-// of its own frees it then, so that closing is not held up. Should that thread not start, the
-// record is left: a leak, never a lock freed under its holder.
-void free_record(WindowRecord* record) {
-    if (platform::lock_within(record->lock, 0)) {
-        platform::unlock(record->lock);
-        delete record;
-        return;
-    }
-    platform::start_thread(free_when_unlocked, record);
-}
-
 }  // namespace
 
 bool on_a_window_thread() { return serving_a_window; }
 
 int32_t window_thread_main(void* argument) {
-    auto* record = static_cast<WindowRecord*>(argument);
+    // The opener's reference, handed over: this thread's own from here on.
+    const std::shared_ptr<WindowRecord> record = [argument] {
+        const std::unique_ptr<std::shared_ptr<WindowRecord>> handed(
+            static_cast<std::shared_ptr<WindowRecord>*>(argument));
+        return std::move(*handed);
+    }();
     const platform::Backend& b = platform::backend();
     serving_a_window = true;
 
@@ -82,7 +69,7 @@ int32_t window_thread_main(void* argument) {
     const int64_t outer_width = int64_t{record->width} + 2 * int64_t{fx};
     const int64_t outer_height = int64_t{record->height} + 2 * int64_t{fy} + caption;
     if (outer_width > INT32_MAX || outer_height > INT32_MAX) {
-        // The opener sees this thread end before ready_event and frees the record itself.
+        // The opener sees this thread end before ready_event and lets the record go.
         b.show_error_box(WINDOW_TOO_LARGE_MESSAGE, ERROR_CAPTION);
         return 0;
     }
@@ -108,7 +95,7 @@ int32_t window_thread_main(void* argument) {
     }
     append_menu_entries(window);
     record->window_handle = window;
-    b.set_window_data(window, record);
+    attach_record(window, record);
 
     record->active_page = 0;
     record->visual_page = 0;
@@ -125,9 +112,8 @@ int32_t window_thread_main(void* argument) {
         b.dispatch_message(message);
     }
 
-    b.set_window_data(window, nullptr);
     record->closing->store(true);
-    free_record(record);
+    detach_record(window);
     return static_cast<int32_t>(message.wparam);
 }
 

@@ -146,7 +146,7 @@ protected:
     }
 
     void run_command(uint32_t command) {
-        platform::backend().send_message(current_window_record().window_handle,
+        platform::backend().send_message(current_window_record()->window_handle,
                                          platform::WM_SYSCOMMAND, command, 0);
     }
 

@@ -51,7 +51,7 @@ struct Desktop {
 };
 
 std::vector<uint32_t> page_colours() {
-    WindowRecord& r = current_window_record();
+    WindowRecord& r = *current_window_record();
     std::vector<uint32_t> out;
     platform::lock_forever(r.lock);
     for (uint32_t p : r.pages[0].pixels) out.push_back(p & 0x00FFFFFF);
@@ -261,7 +261,7 @@ TEST(RuntimeOnX11, WithoutANameThePictureIsChosenInTheOpenDialog) {
     returned = true;
     user.join();
     ASSERT_TRUE(typed) << "no dialog appeared";
-    WindowRecord& r = current_window_record();
+    WindowRecord& r = *current_window_record();
     EXPECT_EQ(r.pages[0].pixels[static_cast<size_t>(200) * 890 + 200] & 0x00FFFFFF, 0x00C08040u);
     EXPECT_TRUE(screen_shows_page(d));
     std::remove(file.c_str());
@@ -277,7 +277,7 @@ bool show_save_dialog(Probe& probe, platform::WindowHandle window) {
 TEST(RuntimeOnX11, TheWindowKeepsAnsweringWhileTheSaveDialogIsOpen) {
     Desktop d;
     ASSERT_NE(d.window, 0u);
-    const platform::WindowHandle window = current_window_record().window_handle;
+    const platform::WindowHandle window = current_window_record()->window_handle;
     ASSERT_TRUE(show_save_dialog(d.probe, window));
     // The dialog runs on the window thread; a message sent to the window is answered all the same.
     std::atomic<bool> answered{false};
@@ -309,7 +309,7 @@ TEST(RuntimeOnX11, ASecondCommandInsideAnOpenDialogIsNotRun) {
     const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (folder + ":" + saved_path).c_str(), 1);
 
-    const platform::WindowHandle window = current_window_record().window_handle;
+    const platform::WindowHandle window = current_window_record()->window_handle;
     auto save = [window] {
         platform::backend().send_message(window, platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0);
     };
@@ -341,7 +341,7 @@ TEST(RuntimeOnX11, ASecondCommandInsideAnOpenDialogIsNotRun) {
 TEST(RuntimeOnX11, ClosingTheWindowWhileTheSaveDialogIsOpenEndsTheDialog) {
     Desktop d;
     ASSERT_NE(d.window, 0u);
-    ASSERT_TRUE(show_save_dialog(d.probe, current_window_record().window_handle));
+    ASSERT_TRUE(show_save_dialog(d.probe, current_window_record()->window_handle));
     std::atomic<bool> closed{false};
     std::thread closer([&] {
         close_window(WINDOW_ALL);
@@ -399,7 +399,7 @@ TEST(RuntimeOnX11, TheQuestionAboutTheWrittenNameKeepsTheFileUnlessTheUserSaysYe
     char pattern[] = "/tmp/lumivar-replace-XXXXXX";
     const std::string folder = mkdtemp(pattern);
     const std::string notes = folder + "/notes.BMP";
-    const platform::WindowHandle window = current_window_record().window_handle;
+    const platform::WindowHandle window = current_window_record()->window_handle;
     for (const unsigned long key : {XK_Return, XK_n, XK_y}) {
         SCOPED_TRACE(key);
         std::ofstream(notes) << "my notes";
@@ -440,7 +440,7 @@ TEST(RuntimeOnX11, AFailedSaveShowsTheErrorBoxWithTheFileAndTheReason) {
     mkdir(target.c_str(), 0755);  // a folder where the file would go
     test_support::FakeZenity zenity(target, 0);
     testing::internal::CaptureStderr();
-    platform::post_message(platform::Message{current_window_record().window_handle,
+    platform::post_message(platform::Message{current_window_record()->window_handle,
                                              platform::WM_SYSCOMMAND, CMD_SAVE_IMAGE, 0, -1});
     const Window box = wait_for_window(d.probe, "Error");
     ASSERT_NE(box, 0u) << "no error box";

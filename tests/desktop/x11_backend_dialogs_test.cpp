@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib defines macros that its headers also use as names.
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/text/text.h"
@@ -136,6 +138,43 @@ TEST(X11Dialogs, ADialogsProgramInheritsNoOtherDialogsPipe) {
     setenv("PATH", saved_path.c_str(), 1);
     std::remove((folder + "/zenity").c_str());
     rmdir(folder.c_str());
+}
+
+// Descriptors that the program itself inherited without close-on-exec (a launcher's, a
+// debugger's) stay out of a dialog's program: it gets its three standard ones only, besides
+// what its shell opens for itself.
+TEST(X11Dialogs, ADialogsProgramInheritsNoDescriptorAboveTheStandardOnes) {
+    char pattern[] = "/tmp/lumivar-zenity-inherited-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    {
+        std::ofstream script(folder + "/zenity");
+        script << "#!/bin/sh\nls /proc/$$/fd | tr '\\n' ' '\n";
+    }
+    chmod((folder + "/zenity").c_str(), 0755);
+    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder + ":" + saved_path).c_str(), 1);
+
+    // As if inherited: open without close-on-exec, at numbers no one else here takes.
+    const int planted[] = {137, 251};
+    const int null_fd = open("/dev/null", O_RDONLY);
+    ASSERT_GE(null_fd, 0);
+    for (int fd : planted) ASSERT_EQ(dup2(null_fd, fd), fd);
+    close(null_fd);
+    const std::optional<std::string> listed = platform::x11::run_zenity({"zenity"}, "dialog");
+    for (int fd : planted) close(fd);
+    setenv("PATH", saved_path.c_str(), 1);
+    std::remove((folder + "/zenity").c_str());
+    rmdir(folder.c_str());
+
+    ASSERT_TRUE(listed);
+    std::istringstream numbers(*listed);
+    std::vector<int> held;
+    for (int fd; numbers >> fd;) held.push_back(fd);
+    for (int fd : {0, 1, 2})
+        EXPECT_NE(std::find(held.begin(), held.end(), fd), held.end()) << "standard descriptor " << fd;
+    for (int fd : planted)
+        EXPECT_EQ(std::find(held.begin(), held.end(), fd), held.end())
+            << "descriptor " << fd << " reached the dialog's program: " << *listed;
 }
 
 // The real zenity on screen: the print dialog is titled for its command, and Return alone prints

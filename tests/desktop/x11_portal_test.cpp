@@ -14,10 +14,12 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -331,21 +334,38 @@ TEST(PortalAbsent, ZenitysDialogIsAttachedToTheAskingThreadsWindow) {
     EXPECT_EQ(std::find(args.begin(), args.end(), "--modal"), args.end());
 }
 
+// A bus that takes connections and never answers them: a socket that listens and no more.
+struct SilentBus {
+    std::string folder = make_temp_folder();
+    std::string socket_path = folder + "/bus";
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    std::optional<std::string> saved_address = env("DBUS_SESSION_BUS_ADDRESS");
+    bool listening = false;
+    SilentBus() {
+        if (listener < 0) return;
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        std::snprintf(where.sun_path, sizeof where.sun_path, "%s", socket_path.c_str());
+        listening = bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+                    listen(listener, 4) == 0;
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket_path).c_str(), 1);
+    }
+    ~SilentBus() {
+        set_or_unset("DBUS_SESSION_BUS_ADDRESS", saved_address);
+        if (listener >= 0) close(listener);
+        std::remove(socket_path.c_str());
+        rmdir(folder.c_str());
+    }
+    SilentBus(const SilentBus&) = delete;
+    SilentBus& operator=(const SilentBus&) = delete;
+};
+
 // A bus that takes the connection and never answers is no bus: zenity serves, within the
 // connection's bound, and the asking thread's window is painted while the bus is tried.
 TEST(PortalAbsent, ABusThatNeverAnswersIsNoBusAndTheWindowIsServedMeanwhile) {
     ASSERT_NE(asking_thread_window(), nullptr) << "no window: " << X11_BACKEND.last_error_text();
-    const std::string folder = make_temp_folder();
-    const std::string socket_path = folder + "/bus";
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un where{};
-    where.sun_family = AF_UNIX;
-    std::snprintf(where.sun_path, sizeof where.sun_path, "%s", socket_path.c_str());
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    const auto saved_address = env("DBUS_SESSION_BUS_ADDRESS");
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket_path).c_str(), 1);
+    SilentBus bus;
+    ASSERT_TRUE(bus.listening);
 
     FakeZenity zenity("/from/zenity.bmp", 0);
     const int before = paints.load();
@@ -360,11 +380,49 @@ TEST(PortalAbsent, ABusThatNeverAnswersIsNoBusAndTheWindowIsServedMeanwhile) {
     EXPECT_EQ(path, std::optional<std::string>("/from/zenity.bmp"));
     EXPECT_LT(took, std::chrono::seconds(10));
     EXPECT_GT(paints.load(), before) << "the window was not served while the bus was tried";
+}
 
-    set_or_unset("DBUS_SESSION_BUS_ADDRESS", saved_address);
-    close(listener);
-    std::remove(socket_path.c_str());
-    rmdir(folder.c_str());
+}  // namespace
+
+// Stands in for the C library's: while refuse_timers is set, no timer descriptor can be had, as
+// for a process that has used up its descriptors.
+std::atomic<bool> refuse_timers{false};
+extern "C" int timerfd_create(int clock, int flags) noexcept {
+    if (refuse_timers) {
+        errno = EMFILE;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_timerfd_create, clock, flags));
+}
+
+namespace {
+
+// The bounded waits for the bus keep their bound without a timer descriptor. Should the wait
+// hang, the watchdog ends the test as failed instead.
+TEST(PortalAbsent, TheBusWaitsKeepTheirBoundWithoutATimerDescriptor) {
+    ASSERT_NE(asking_thread_window(), nullptr) << "no window: " << X11_BACKEND.last_error_text();
+    SilentBus bus;
+    ASSERT_TRUE(bus.listening);
+    FakeZenity zenity("/from/zenity.bmp", 0);
+    std::atomic<bool> answered{false};
+    std::thread watchdog([&answered] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!answered && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (answered) return;
+        std::fprintf(stderr, "The dialog still waits for the silent bus after 20 s.\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
+    refuse_timers = true;
+    const auto started = std::chrono::steady_clock::now();
+    const auto path = X11_BACKEND.choose_file_to_save(bitmap_request());
+    const auto took = std::chrono::steady_clock::now() - started;
+    refuse_timers = false;
+    answered = true;
+    watchdog.join();
+    EXPECT_EQ(path, std::optional<std::string>("/from/zenity.bmp"));
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 // The choice between the portal and zenity is made once, by the first dialog: a portal that

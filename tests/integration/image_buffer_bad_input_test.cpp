@@ -147,6 +147,50 @@ TEST_F(BadImageInput, ADescriptorWithoutAnImageDrawsNothing) {
     }
 }
 
+// image_buffer_size answers 0 when the window lock cannot be had in time; a block of that size,
+// or of any size short of a descriptor, is refused rather than handed out for a capture to
+// write past.
+TEST_F(BadImageInput, NoBlockIsGivenForLessThanADescriptor) {
+    for (uint32_t bytes : {0u, 1u, IMAGE_HEADER_BYTES - 1}) {
+        ImageBuffer* buffer = allocate_image_buffer(bytes);
+        EXPECT_EQ(buffer, nullptr) << bytes;
+        free_image_buffer(buffer);
+    }
+    ImageBuffer* smallest = allocate_image_buffer(IMAGE_HEADER_BYTES);
+    EXPECT_NE(smallest, nullptr);
+    free_image_buffer(smallest);
+}
+
+// A block from allocate_image_buffer shorter than the rectangle needs (allocated for another
+// rectangle) is filled only as far as it goes: whole rows, as many as fit, and the descriptor
+// says how many. AddressSanitizer sees a write past the block otherwise.
+TEST_F(BadImageInput, ACaptureIntoAShortBlockKeepsToItsLength) {
+    constexpr uint32_t ROW = 4 * 10;  // the rectangle is 10 x 10: 24 + 400 bytes
+    const struct {
+        uint32_t bytes;
+        int32_t rows;
+    } cases[] = {{24, 0}, {24 + ROW - 1, 0}, {24 + 3 * ROW, 3}, {24 + 3 * ROW + 39, 3},
+                 {24 + 10 * ROW - 1, 9}, {24 + 10 * ROW, 10}, {24 + 12 * ROW, 10}};
+    for (const auto& c : cases) {
+        ImageBuffer* buffer = allocate_image_buffer(c.bytes);
+        ASSERT_NE(buffer, nullptr) << c.bytes;
+        capture_image(100, 200, 109, 209, buffer);
+        ImageBufferHeader header;
+        std::memcpy(&header, buffer, sizeof header);
+        EXPECT_EQ(header.width, 10) << c.bytes;
+        EXPECT_EQ(header.height, c.rows) << c.bytes;
+        EXPECT_EQ(header.row_bytes, 40) << c.bytes;
+        for (int32_t y = 0; y < c.rows; ++y)
+            for (int32_t x = 0; x < 10; ++x) {
+                uint32_t v;
+                std::memcpy(&v, buffer + 24 + ROW * y + 4 * x, 4);
+                ASSERT_EQ(v, pattern(100 + x, 200 + y)) << c.bytes << ": " << x << "," << y;
+            }
+        free_image_buffer(buffer);
+    }
+    EXPECT_FALSE(platform::held_by_this_thread(record().lock));
+}
+
 // Longer rows than four bytes a pixel: the put steps by the row length the descriptor gives.
 TEST_F(BadImageInput, ALongerRowLengthIsFollowedWithinTheBuffer) {
     std::vector<uint8_t> b = exact_buffer(0, 0, 9, 9);

@@ -15,7 +15,9 @@ namespace {
 namespace headless = platform::headless;
 using Clock = std::chrono::steady_clock;
 
-lumivar::WindowRecord* record_of(const LabRun& run) { return lumivar::window_record_of(run.window); }
+std::shared_ptr<lumivar::WindowRecord> record_of(const LabRun& run) {
+    return lumivar::window_record_of(run.window);
+}
 
 }  // namespace
 
@@ -30,7 +32,7 @@ bool start_laboratory(LabRun& run, std::string& why) {
     constexpr size_t left_button = platform::WM_LBUTTONDOWN - platform::WM_MOUSEMOVE;
     while (Clock::now() < deadline && !run.ended) {
         run.window = lumivar::window_handle_at(index);
-        lumivar::WindowRecord* record = run.window ? record_of(run) : nullptr;
+        const std::shared_ptr<lumivar::WindowRecord> record = run.window ? record_of(run) : nullptr;
         if (record && record->mouse_handlers[left_button].load()) {
             run.keys = record->key_queue;
             if (settle(run)) return true;

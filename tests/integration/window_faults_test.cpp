@@ -55,7 +55,8 @@ TEST_F(WindowFaults, AnOperationKeepsToTheWindowItFoundWhenAnotherBecomesCurrent
 
 TEST_F(WindowFaults, AClosingWindowLeavesTheRegistryBeforeItIsDestroyed) {
     const int32_t index = open_lab_window();
-    WindowRecord& closing = record();
+    const std::shared_ptr<WindowRecord> held = held_record();
+    WindowRecord& closing = *held;
     // Held here, the lock keeps WM_DESTROY waiting inside the window thread.
     ASSERT_TRUE(platform::lock_within(closing.lock, 1000));
     std::thread closer([index] { close_window(index); });
@@ -68,7 +69,8 @@ TEST_F(WindowFaults, AClosingWindowLeavesTheRegistryBeforeItIsDestroyed) {
 
 TEST_F(WindowFaults, TheRecordOutlivesAHolderThatOutlastsTheDestroyWait) {
     const int32_t index = open_lab_window();
-    WindowRecord& held = record();
+    const std::shared_ptr<WindowRecord> holder = held_record();
+    WindowRecord& held = *holder;
     ASSERT_TRUE(platform::lock_within(held.lock, 1000));
     // The window thread gives up waiting for the lock after LOCK_TIMEOUT_MS and ends; the record
     // must stay valid for the thread that still holds its lock (AddressSanitizer sees a use
@@ -82,7 +84,8 @@ TEST_F(WindowFaults, TheRecordOutlivesAHolderThatOutlastsTheDestroyWait) {
 TEST_F(WindowFaults, AWindowWhosePaintWaitsForAHeldLockStillAnswersItsClose) {
     const int32_t index = open_lab_window();
     ASSERT_TRUE(settle());
-    WindowRecord& held = record();
+    const std::shared_ptr<WindowRecord> holder = held_record();
+    WindowRecord& held = *holder;
     ASSERT_TRUE(platform::lock_within(held.lock, 1000));
     // A repaint comes due while the lock is held, and the window thread has time to start it.
     platform::backend().invalidate(handle(), nullptr);

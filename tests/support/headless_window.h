@@ -1,6 +1,7 @@
 // Helpers for tests that drive the runtime on the headless backend.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/headless/headless_control.h"
@@ -18,7 +19,11 @@ inline int32_t open_lab_window(bool double_buffer = false, bool close_exits = tr
     return lumivar::open_window(890, 820, 0, 0, title, double_buffer, close_exits);
 }
 
-inline lumivar::WindowRecord& record() { return lumivar::current_window_record(); }
+// The current window's record; it stays whole while the window is open.
+inline lumivar::WindowRecord& record() { return *lumivar::current_window_record(); }
+// A reference of the test's own, as every operation takes one: for a test that goes on using the
+// record after the window has closed.
+inline std::shared_ptr<lumivar::WindowRecord> held_record() { return lumivar::current_window_record(); }
 inline platform::WindowHandle handle() { return record().window_handle; }
 
 inline platform::Surface& page(int32_t index) {

@@ -337,6 +337,13 @@ Bytes make_gif(const GifLayout& shape) {
                       static_cast<GifByteType>(QUADRANT_COLOURS[i])};
     ColorMapObject* map = GifMakeMapObject(shape.colours, colours);
     check(EGifPutScreenDesc(gif, shape.screen_width, shape.screen_height, 8, 0, map) == GIF_OK);
+    if (shape.looping) {
+        static const GifByteType LOOP[3] = {1, 0, 0};  // sub-block 1: loop count 0, for ever
+        check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK);
+        check(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK);
+        check(EGifPutExtensionBlock(gif, 3, LOOP) == GIF_OK);
+        check(EGifPutExtensionTrailer(gif) == GIF_OK);
+    }
     if (shape.transparent >= 0 || shape.delay > 0) {
         const GifByteType gce[4] = {static_cast<GifByteType>(shape.transparent >= 0 ? 0x01 : 0),
                                     static_cast<GifByteType>(shape.delay),

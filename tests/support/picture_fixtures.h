@@ -69,6 +69,8 @@ struct GifLayout {
     // and over its whole height.
     bool second_frame = false;
     int second_left = 0;
+    // The looping application extension (NETSCAPE2.0, loop for ever) after the screen.
+    bool looping = false;
 };
 Bytes make_gif(const GifLayout& shape);
 

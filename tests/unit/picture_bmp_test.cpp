@@ -75,6 +75,27 @@ std::vector<BmpCase> bmp_cases() {
     odd4.shape.width = 9;
     odd4.shape.height = 6;
     cases.push_back(odd4);
+    // Uncompressed 16-bit rows under a header that names an alpha mask are laid out by the
+    // header's masks: the bottom-right quadrant is clear and shows the background.
+    const struct {
+        const char* name;
+        uint32_t header_size;
+        std::array<uint32_t, 4> masks;
+    } alpha16[] = {
+        {"v3_56_a1r5g5b5", 56, {0x7C00, 0x03E0, 0x001F, 0x8000}},
+        {"v3_56_a4r4g4b4", 56, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+        {"v4_108_a4r4g4b4", 108, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+        {"v5_124_a1r5g5b5", 124, {0x7C00, 0x03E0, 0x001F, 0x8000}},
+    };
+    for (const auto& a : alpha16) {
+        BmpCase c{a.name, shape_with(16, a.header_size, 0, a.masks)};
+        c.shape.pixel = [](int x, int y) {
+            const int q = quadrant(x, y, 8, 8);
+            return q == 3 ? 0u : 0xFF000000u | QUADRANT_COLOURS[q];
+        };
+        c.expected = {RED, GREEN, BLUE, BACKGROUND};
+        cases.push_back(c);
+    }
     // The fourth byte of 32-bit rows is no alpha unless the header says so.
     BmpCase clear{"bits32_fourth_byte_zero", shape_with(32)};
     clear.shape.pixel = [](int x, int y) { return QUADRANT_COLOURS[quadrant(x, y, 8, 8)]; };

@@ -127,6 +127,22 @@ TEST(Gif, BlocksShownForNoTimeMakeOnePicture) {
                              {0.6, 0.1, WHITE}, {0.9, 0.9, WHITE}});
 }
 
+TEST(Gif, ALoopingGifIsAnAnimationEvenWithoutDelaysAndShowsItsFirstFrame) {
+    // The same blocks as above, with the looping extension: the second block is the next frame.
+    GifLayout frames;
+    frames.width = 4;
+    frames.second_frame = true;
+    frames.second_left = 4;
+    frames.looping = true;
+    for (bool interlaced : {false, true}) {
+        frames.interlaced = interlaced;
+        platform::Surface surface = background_surface();
+        ASSERT_TRUE(draw_in_square(make_gif(frames), surface)) << interlaced;
+        expect_colours(surface, {{0.1, 0.1, RED}, {0.4, 0.1, GREEN}, {0.1, 0.9, BLUE},
+                                 {0.4, 0.9, WHITE}, {0.6, 0.1, BACKGROUND}, {0.9, 0.9, BACKGROUND}});
+    }
+}
+
 TEST(Gif, IndicesBeyondTheColourMapAreBlack) {
     // Written with a four-colour map, then the map cut to two entries.
     GifLayout g;

@@ -450,5 +450,48 @@ TEST(MetafileWmf, TextIsDrawn) {
     EXPECT_EQ(outside, 0);
 }
 
+// A plain metafile that only writes text carries no window extent: its frame is the extent of its
+// text, so the text fills the picture. Text at the top left by default, and centred on its point
+// on a baseline with TA_CENTER | TA_BASELINE.
+TEST(MetafileWmf, PlainMetafileOfTextAloneIsFramedByItsText) {
+    struct Case {
+        const char* name;
+        int16_t align;
+        int16_t x, y;
+    } cases[] = {{"top left", 0, 100, 100}, {"centred on the baseline", 6 | 24, 400, 700}};
+    for (const Case& c : cases) {
+        Wmf w;
+        Out font;
+        for (int16_t v : {-300, 0, 0, 0, 400}) font.i16(v);
+        for (int i = 0; i < 8; ++i) font.u8(0);
+        for (char ch : std::string("DejaVu Sans")) font.u8(static_cast<uint8_t>(ch));
+        font.u8(0);
+        w.record(0x02FB, font.bytes);
+        w.words(0x012D, {0});
+        w.words(0x0209, {static_cast<int16_t>(0xFFFF), 0x00FF});  // white text
+        w.words(0x0102, {1});                                       // transparent background
+        if (c.align != 0) w.words(0x012E, {c.align});
+        Out text;
+        text.i16(4);
+        for (char ch : std::string("HHHH")) text.u8(static_cast<uint8_t>(ch));
+        text.i16(c.y), text.i16(c.x);
+        w.record(0x0521, text.bytes);
+        const Bytes bytes = w.finish();
+        auto m = decode_metafile(bytes.data(), bytes.size());
+        ASSERT_NE(m, nullptr) << c.name;
+        const Size size = metafile_size_himetric(*m);
+        EXPECT_GT(size.width, size.height) << c.name << ": four letters side by side";
+        Surface s = render(bytes);
+        // White spreads over the square: its left and right thirds and its middle all have some.
+        int white[3] = {0, 0, 0};
+        for (int y = 5; y < 406; ++y)
+            for (int x = 5; x < 406; ++x)
+                if (color_at(s, x, y) == WHITE) ++white[std::min(2, (x - 5) * 3 / 401)];
+        for (int third = 0; third < 3; ++third)
+            EXPECT_GT(white[third], 2000) << c.name << ", third " << third;
+        EXPECT_EQ(color_at(s, 2, 2), BACKGROUND) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace platform

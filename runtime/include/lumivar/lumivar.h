@@ -34,7 +34,9 @@ inline constexpr int32_t WINDOW_NONE = -3;  // what current_window answers when 
 // window cannot be had (the reason is shown in a message box first).
 int32_t open_window(int32_t width, int32_t height, int32_t left, int32_t top,
                     const std::string& title, bool double_buffer, bool close_exits);
-// Closes a window by index, WINDOW_CURRENT or WINDOW_ALL; waits until its thread has let it go.
+// Closes a window by index, WINDOW_CURRENT or WINDOW_ALL; waits until its thread has let it go
+// (in a mouse handler, only until the window is destroyed: the other thread may be closing the
+// handler's own window at the same time).
 void close_window(int32_t index);
 int32_t window_count();
 int32_t current_window();
@@ -70,10 +72,14 @@ void move_to(int32_t x, int32_t y);
 uint32_t image_buffer_size(int32_t left, int32_t top, int32_t right, int32_t bottom);
 // A block of `bytes` for a buffer (what image_buffer_size answers), laid out for passes
 // over its pixels: they start on a cache line, and a large block sits in huge pages where the
-// system grants them. It is all zero; nullptr when memory is short. Release it with
-// free_image_buffer, which ignores a null buffer. Any thread; no window is needed.
+// system grants them. It is all zero; nullptr when memory is short, and for fewer bytes than a
+// descriptor (0 among them, what image_buffer_size answers when the window could not be had).
+// Release it with free_image_buffer, which ignores a null buffer. Any thread; no window is needed.
 ImageBuffer* allocate_image_buffer(uint32_t bytes);
 void free_image_buffer(ImageBuffer* buffer);
+// Into a block from allocate_image_buffer the capture writes no more than the block holds: when
+// it is shorter than the rectangle needs, only the rows that fit are stored and the descriptor
+// says so (its height). Another block must be at least image_buffer_size bytes long.
 void capture_image(int32_t left, int32_t top, int32_t right, int32_t bottom, ImageBuffer* buffer);
 // Draws a buffer that capture_image filled with its top-left pixel at (x, y); a null buffer
 // draws nothing.
