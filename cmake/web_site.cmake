@@ -1,0 +1,25 @@
+# The browser's build: how the program is linked for the page, and the site folder that
+# `make web` fills (scripts/make-web-site adds the pictures and the notices).
+#
+# main() runs on a worker (PROXY_TO_PTHREAD), so its waits never block the page; workers for the
+# window thread and the runtime's helpers are started with the page (PTHREAD_POOL_SIZE), so the
+# first window needs no worker made on demand. Memory grows as pictures need it. The page calls
+# the entries of platform/web/web_input.cpp and web_dialogs.cpp and reads the in-memory files
+# (FS); EXIT_RUNTIME lets the page see the program end (Module.onExit).
+set(LUMIVAR_WEB_EXPORTS
+  _main _lumivar_web_key _lumivar_web_keys_lost _lumivar_web_pointer _lumivar_web_wheel
+  _lumivar_web_long_press _lumivar_web_menu_choice _lumivar_web_drop _lumivar_web_answer)
+string(REPLACE ";" "," LUMIVAR_WEB_EXPORTS "${LUMIVAR_WEB_EXPORTS}")
+set(LUMIVAR_WEB_LINK_OPTIONS
+  -pthread -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1 -sPTHREAD_POOL_SIZE=4
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAXIMUM_MEMORY=2GB
+  -sENVIRONMENT=web,worker -sEXPORTED_FUNCTIONS=${LUMIVAR_WEB_EXPORTS}
+  -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency -Wno-pthreads-mem-growth)
+target_link_options(lumivar PRIVATE ${LUMIVAR_WEB_LINK_OPTIONS})
+
+# The page's own files, copied beside the program into the build folder.
+file(GLOB LUMIVAR_WEB_SHELL CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/shell/*)
+add_custom_target(lumivar_web_shell ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${LUMIVAR_WEB_SHELL} ${PROJECT_BINARY_DIR}
+  DEPENDS ${LUMIVAR_WEB_SHELL}
+  COMMENT "Copying the page's files")
