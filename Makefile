@@ -1,5 +1,5 @@
 # The commands people type. Each one installs what is missing first.
-.PHONY: run test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows
+.PHONY: run test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows web
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -67,6 +67,16 @@ test-windows: windows build
 
 dist-windows: windows
 	@scripts/make-windows-dist build/windows
+
+# The browser: build/web is the whole site, for any static host that sends the two isolation
+# headers (see README). The libraries come from Debian's sources (scripts/build-web-deps, into
+# build/web-deps, once); the sample pictures from the native build's writer.
+web: deps build
+	@scripts/install-deps --web
+	@scripts/build-web-deps
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(JOBS)
+	@scripts/make-web-site build/web-build build/web
 
 clean:
 	rm -rf build

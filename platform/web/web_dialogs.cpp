@@ -8,6 +8,8 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/threading.h>
 
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -37,7 +39,7 @@ int32_t next_request = 1;
 
 // Where saved files are written before they are offered: apart from the page's folder, so that a
 // saved image01.bmp never takes the place of the picture fetched from the server.
-constexpr const char* SAVED_FOLDER = "/saved/";
+constexpr const char* SAVED_FOLDER = "/saved";
 
 int32_t new_request() {
     std::lock_guard guard(requests_mutex);
@@ -135,7 +137,8 @@ std::optional<std::string> web_choose_file_to_save(const FileDialogRequest& requ
     for (char& c : *name)
         if (c == '/' || c == '\\') c = '_';
     if (name->empty() || *name == "." || *name == "..") return std::nullopt;
-    return std::string(SAVED_FOLDER) + *name;
+    mkdir(SAVED_FOLDER, 0777);  // made once; an error here shows as the save's own failure
+    return std::string(SAVED_FOLDER) + "/" + *name;
 }
 
 void web_offer_saved_file(const std::string& path) {
