@@ -23,3 +23,4 @@ add_custom_target(lumivar_web_shell ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${LUMIVAR_WEB_SHELL} ${PROJECT_BINARY_DIR}
   DEPENDS ${LUMIVAR_WEB_SHELL}
   COMMENT "Copying the page's files")
+add_subdirectory(${PROJECT_SOURCE_DIR}/bench/web ${PROJECT_BINARY_DIR}/bench-web)

@@ -8,8 +8,9 @@
 // Threads: the page's thread; the window's last press and keys down are this thread's alone.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <sstream>
+#include <string_view>
 
 #include "platform/window/messages.h"
 #include "platform/web/web_input.h"
@@ -171,9 +172,12 @@ EMSCRIPTEN_KEEPALIVE void lumivar_web_drop(int32_t id, const char* paths) {
     WebWindow* w = web_window_by_id(id);
     if (!w || !paths) return;
     DroppedFiles files;
-    std::istringstream lines(paths);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty()) files.push_back(line);
+    std::string_view rest(paths);
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        if (end > 0) files.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
     if (!files.empty()) post_dropped_files(*w, std::move(files));
 }
 

@@ -504,9 +504,11 @@
       print: text => console.log(text),
       printErr: text => console.error(text),
     };
+    // The program is lumivar.js; a page of another program on the same backend (a benchmark)
+    // names its own in <body data-program>.
     const script = document.createElement('script');
-    script.src = 'lumivar.js';
-    script.onerror = () => { $('loading').textContent = 'lumivar.js could not be loaded.'; };
+    script.src = body.dataset.program || 'lumivar.js';
+    script.onerror = () => { $('loading').textContent = script.src + ' could not be loaded.'; };
     document.body.appendChild(script);
   }
   start();
