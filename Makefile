@@ -77,6 +77,7 @@ web: deps build
 	@cmake --preset web >/dev/null
 	@cmake --build --preset web -j $(JOBS)
 	@scripts/make-web-site build/web-build build/web
+	@scripts/check-web-site build/web build/web-build
 
 clean:
 	rm -rf build

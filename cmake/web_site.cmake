@@ -15,7 +15,11 @@ set(LUMIVAR_WEB_LINK_OPTIONS
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAXIMUM_MEMORY=2GB
   -sENVIRONMENT=web,worker -sEXPORTED_FUNCTIONS=${LUMIVAR_WEB_EXPORTS}
   -sEXPORTED_RUNTIME_METHODS=ccall,FS,addRunDependency,removeRunDependency -Wno-pthreads-mem-growth)
-target_link_options(lumivar PRIVATE ${LUMIVAR_WEB_LINK_OPTIONS})
+target_link_options(lumivar PRIVATE ${LUMIVAR_WEB_LINK_OPTIONS} -Wl,--trace)
+# The linker's list of what it took into the program (lumivar.trace): scripts/check-web-site
+# checks each archive and object of it against THIRD_PARTY_NOTICES.md.
+set_property(TARGET lumivar PROPERTY RULE_LAUNCH_LINK
+  "${PROJECT_SOURCE_DIR}/cmake/web_link_trace.sh ${PROJECT_BINARY_DIR}/lumivar.trace")
 
 # The page's own files, copied beside the program into the build folder.
 file(GLOB LUMIVAR_WEB_SHELL CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/shell/*)

@@ -1,7 +1,13 @@
 // Metafile playback in wasm, as bench_metafile measures it natively: the ordinary drawing of
 // shapes, text and a bitmap decoded and drawn into the laboratory's 401 x 401 square. Run under
-// node (scripts/run-web-benchmarks); it shows what cairo's calls cost in the web build (the
-// build choice between emulated function-pointer casts and a corrected cast was made on it).
+// node (scripts/run-web-benchmarks).
+//
+// It decided how cairo's calls through pointers of another function type are mended in the web
+// build (scripts/web-deps/cairo-function-types.patch). Five alternating runs each, node 20 on
+// this machine: with the casts corrected, median 8.61 to 8.85 ms; linked instead with
+// -sEMULATE_FUNCTION_POINTER_CASTS=1, which makes every indirect call of the program go through
+// a type-erasing thunk, 9.04 to 9.22 ms (about 4.5 % slower) and a wasm file 59 KB larger. The
+// pixels are the same either way.
 // Threads: the one thread of the program.
 #include <emscripten/emscripten.h>
 
