@@ -40,6 +40,12 @@
                 acceptsDrops: false };
     windows[id] = w;
     attachInput(w);
+    // Shown at its own size or larger, the canvas keeps its pixels as exact blocks; shown
+    // smaller (a narrow screen), it is smoothed, which keeps the grey images readable.
+    new ResizeObserver(() => {
+      const shown = canvas.getBoundingClientRect().width * window.devicePixelRatio;
+      canvas.style.imageRendering = shown + 0.5 >= width ? 'pixelated' : 'auto';
+    }).observe(canvas);
   };
 
   shell.showWindow = function (id) {
