@@ -41,8 +41,8 @@ Bytes ordinary_drawing() {
         e.words(34, {-1});
         e.words(40, {1}), e.words(40, {2});
     }
-    emf_stretch_dibits(e, 600, 600, 300, 300, quadrant_dib(64, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF),
-                       64, 64);
+    emf_stretch_dibits(e, 600, 600, 300, 300,
+                       quadrant_dib(64, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF), 64, 64);
     return e.finish();
 }
 

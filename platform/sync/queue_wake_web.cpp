@@ -3,10 +3,14 @@
 // event source of its own: what the page's thread sees arrives as posted messages, which raise
 // the wake-up like any other. So the extra and watched sources are never ready here.
 // Threads: see queue_wake.h; the record's mutex guards its flag.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
+#include <new>
+#include <thread>
 
 #include "platform/sync/queue_wake.h"
 
@@ -23,6 +27,7 @@ struct WebWake {
 static_assert(sizeof(WaitSource) == sizeof(WebWake*));
 
 WebWake* record_of(const QueueWake& wake) {
+    if (wake.source == NO_WAIT_SOURCE) return nullptr;
     return reinterpret_cast<WebWake*>(static_cast<intptr_t>(wake.source));
 }
 
@@ -30,7 +35,17 @@ WebWake* record_of(const QueueWake& wake) {
 
 QueueWake make_queue_wake() {
     QueueWake wake;
-    wake.source = static_cast<WaitSource>(reinterpret_cast<intptr_t>(new WebWake));
+    auto* w = new (std::nothrow) WebWake;
+    if (w) {
+        wake.source = static_cast<WaitSource>(reinterpret_cast<intptr_t>(w));
+    } else {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true))
+            std::fprintf(stderr,
+                         "lumivar: no memory for a thread's wake-up; waiting by polling every "
+                         "%d ms instead\n",
+                         WAKE_FALLBACK_MS);
+    }
     return wake;
 }
 
@@ -40,8 +55,8 @@ void close_queue_wake(QueueWake& wake) {
 }
 
 void raise_queue_wake(const QueueWake& wake) {
-    if (wake.source == NO_WAIT_SOURCE) return;
     WebWake* w = record_of(wake);
+    if (!w) return;
     {
         std::lock_guard guard(w->mutex);
         w->raised = true;
@@ -51,6 +66,12 @@ void raise_queue_wake(const QueueWake& wake) {
 
 bool wait_queue_wake(const QueueWake& wake, WaitSource, WaitSource, int timeout_ms) {
     WebWake* w = record_of(wake);
+    if (!w) {
+        const int ms =
+            timeout_ms >= 0 && timeout_ms < WAKE_FALLBACK_MS ? timeout_ms : WAKE_FALLBACK_MS;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return false;
+    }
     std::unique_lock guard(w->mutex);
     const auto raised = [w] { return w->raised; };
     if (timeout_ms < 0) w->raised_signal.wait(guard, raised);

@@ -103,15 +103,17 @@ bool deliver_own(const Message& m) {
 
 void web_show_error_box(const std::string& text, const std::string& caption) {
     const int32_t id = new_request();
-    MAIN_THREAD_EM_ASM({ lumivarShell.ask($0, "message", UTF8ToString($1), UTF8ToString($2), ""); },
-                       id, caption.c_str(), text.c_str());
+    MAIN_THREAD_EM_ASM(
+        { lumivarShell.ask($0, "message", UTF8ToString($1), UTF8ToString($2), ""); }, id,
+        caption.c_str(), text.c_str());
     await(id);
 }
 
 bool web_ask_yes_no(const std::string& text, const std::string& caption) {
     const int32_t id = new_request();
-    MAIN_THREAD_EM_ASM({ lumivarShell.ask($0, "question", UTF8ToString($1), UTF8ToString($2), ""); },
-                       id, caption.c_str(), text.c_str());
+    MAIN_THREAD_EM_ASM(
+        { lumivarShell.ask($0, "question", UTF8ToString($1), UTF8ToString($2), ""); }, id,
+        caption.c_str(), text.c_str());
     return await(id).has_value();
 }
 
@@ -119,11 +121,13 @@ std::optional<std::string> web_choose_file_to_open(const FileDialogRequest& requ
     std::string accept;
     for (const std::string& p : request.patterns) {
         // "*.BMP" becomes ".bmp": the page's file input matches extensions without regard to case.
-        if (p.size() > 1 && p[0] == '*' && p[1] == '.') accept += (accept.empty() ? "" : ",") + p.substr(1);
+        if (p.size() > 1 && p[0] == '*' && p[1] == '.')
+            accept += (accept.empty() ? "" : ",") + p.substr(1);
     }
     const int32_t id = new_request();
-    MAIN_THREAD_EM_ASM({ lumivarShell.ask($0, "open", UTF8ToString($1), "", UTF8ToString($2)); }, id,
-                       request.filter_description.c_str(), accept.c_str());
+    MAIN_THREAD_EM_ASM(
+        { lumivarShell.ask($0, "open", UTF8ToString($1), "", UTF8ToString($2)); }, id,
+        request.filter_description.c_str(), accept.c_str());
     return await(id);
 }
 

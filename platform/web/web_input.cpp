@@ -35,7 +35,8 @@ constexpr int32_t SHIFT = 1;
 constexpr int32_t CONTROL = 2;
 constexpr int32_t ALT = 4;
 
-void post(WebWindow& w, uint32_t message, uintptr_t wparam, intptr_t lparam, int32_t character = -1) {
+void post(WebWindow& w, uint32_t message, uintptr_t wparam, intptr_t lparam,
+          int32_t character = -1) {
     post_message(Message{w.native, message, wparam, lparam, character});
 }
 
@@ -152,7 +153,8 @@ EMSCRIPTEN_KEEPALIVE void lumivar_web_pointer(int32_t id, int32_t kind, int32_t 
 EMSCRIPTEN_KEEPALIVE void lumivar_web_wheel(int32_t id, int32_t x, int32_t y, int32_t up,
                                             int32_t held, int32_t modifiers) {
     if (WebWindow* w = web_window_by_id(id))
-        post(*w, WM_MOUSEWHEEL, mouse_flags(held, modifiers) | high_word(up ? WHEEL_DELTA : -WHEEL_DELTA),
+        post(*w, WM_MOUSEWHEEL,
+             mouse_flags(held, modifiers) | high_word(up ? WHEEL_DELTA : -WHEEL_DELTA),
              make_point_lparam(x, y));
 }
 

@@ -2,8 +2,8 @@
 // table of windows by the number the page knows them by, and the calls that wait for the page.
 //
 // Threads: a window's record is made on its window thread; the fields marked below are the
-// window thread's or the page thread's alone. The window table is guarded by its own mutex (web_window.cpp); records
-// are never freed, so a number once given stays valid.
+// window thread's or the page thread's alone. The window table is guarded by its own mutex
+// (web_window.cpp); records are never freed, so a number once given stays valid.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -50,9 +50,9 @@ WebWindow* web_window_by_id(int32_t id);
 WindowHandle window_of_this_thread();
 
 // Runs the calling thread's messages until done() holds, as a dialog of the page is open: a
-// window thread keeps painting and answering while it waits. done() is read under no lock of
-// ours; the answerer calls wake_waiter afterwards. False when the quit message came first (it
-// is posted again, so the thread's loop still ends).
+// window thread keeps painting and answering while it waits. Whoever makes done() true then
+// posts a message to a window of this thread, which ends the wait. False when the quit message
+// came first (it is posted again, so the thread's loop still ends). In web_dialogs.cpp.
 template <typename Done>
 bool serve_messages_until(Done done);
 bool serve_one_round();  // the body of serve_messages_until: false on the quit message

@@ -31,7 +31,8 @@ std::optional<PrinterSettings> web_default_printer() {
     return p;
 }
 
-std::optional<PrinterSettings> web_choose_printer(const PrinterSettings& preset, const std::string&) {
+std::optional<PrinterSettings> web_choose_printer(const PrinterSettings& preset,
+                                                  const std::string&) {
     // The browser's own dialog comes with window.print(), after the layout.
     return preset;
 }

@@ -145,7 +145,8 @@ intptr_t web_default_procedure(WindowHandle window, uint32_t message, uintptr_t 
             return 0;
         }
         case WM_KEYDOWN:
-            if (wparam == VK_APPS) send_to_window(window, WM_CONTEXTMENU, 0, CONTEXT_MENU_FROM_KEYBOARD);
+            if (wparam == VK_APPS)
+                send_to_window(window, WM_CONTEXTMENU, 0, CONTEXT_MENU_FROM_KEYBOARD);
             return 0;
         case WM_RBUTTONUP:
             // The client area is the whole window, and its corner the screen's for the page.
