@@ -69,8 +69,31 @@
     }
     w.context.putImageData(w.image, 0, 0, left, top, right - left, bottom - top);
     window.lumivar_paints += 1;
-    if (body.dataset.state === 'loading') body.dataset.state = 'running';
+    if (body.dataset.state === 'loading') firstScreenPainted();
   };
+
+  // The program draws its first screen in pieces, each painted as it comes; the screen is whole
+  // once the paints stop. The page is "running" when none has come for FIRST_SCREEN_QUIET_MS
+  // (or, for a program that never stops painting, FIRST_SCREEN_LATEST_MS after the first);
+  // window.lumivar_first_screen_ms is then the time of the last paint of that first screen,
+  // from the start of the navigation.
+  const FIRST_SCREEN_QUIET_MS = 100;
+  const FIRST_SCREEN_LATEST_MS = 2000;
+  let firstScreen = null;
+  function firstScreenPainted() {
+    const now = performance.now();
+    const done = () => {
+      if (body.dataset.state !== 'loading') return;
+      clearTimeout(firstScreen.quiet);
+      clearTimeout(firstScreen.latest);
+      window.lumivar_first_screen_ms = firstScreen.last;
+      body.dataset.state = 'running';
+    };
+    if (!firstScreen) firstScreen = { latest: setTimeout(done, FIRST_SCREEN_LATEST_MS) };
+    firstScreen.last = now;
+    clearTimeout(firstScreen.quiet);
+    firstScreen.quiet = setTimeout(done, FIRST_SCREEN_QUIET_MS);
+  }
 
   // A CSS position on the canvas in the window's pixels, whatever the canvas's shown size
   // (CSS scaling, devicePixelRatio).
