@@ -1,5 +1,5 @@
 # The commands people type. Each one installs what is missing first.
-.PHONY: run test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows web
+.PHONY: run test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows web bench-web
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -78,6 +78,11 @@ web: deps build
 	@cmake --build --preset web -j $(JOBS)
 	@scripts/make-web-site build/web-build build/web
 	@scripts/check-web-site build/web build/web-build
+
+# The web build's benchmarks: the paint onto the canvas in headless Chromium, metafile playback
+# under node (scripts/run-web-benchmarks).
+bench-web: web
+	@scripts/run-web-benchmarks build/web-build
 
 clean:
 	rm -rf build

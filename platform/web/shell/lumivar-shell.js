@@ -215,16 +215,17 @@
     return c < 256 ? c : -1;
   }
 
-  // Keys the browser keeps: reload, full screen, its tools, and its shortcuts with Ctrl or Cmd.
+  // Keys whose browser's meaning stays (the program still gets them): reload, full screen, the
+  // developer tools, and the shortcuts with Ctrl or Cmd (a new tab, find, zoom, ...).
   function browserKeeps(e) {
-    return e.metaKey || (e.ctrlKey && !e.altKey && /^[a-zA-Z0-9+\-=]$/.test(e.key) && e.key.toLowerCase() !== 'c') ||
+    return e.metaKey || (e.ctrlKey && !e.altKey && /^[a-zA-Z0-9+\-=]$/.test(e.key)) ||
            e.key === 'F5' || e.key === 'F11' || e.key === 'F12';
   }
 
   function dialogOpen() { return document.querySelector('dialog[open]') !== null; }
 
   function onKey(e, press) {
-    if (body.dataset.state !== 'running' || dialogOpen()) return;
+    if (body.dataset.state === 'ended' || dialogOpen()) return;
     if (!menu.hidden) {
       if (press) menuKey(e);
       e.preventDefault();
