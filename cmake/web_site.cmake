@@ -8,7 +8,7 @@
 # (FS); EXIT_RUNTIME lets the page see the program end (Module.onExit).
 set(LUMIVAR_WEB_EXPORTS
   _main _lumivar_web_key _lumivar_web_keys_lost _lumivar_web_pointer _lumivar_web_wheel
-  _lumivar_web_long_press _lumivar_web_menu_choice _lumivar_web_drop _lumivar_web_answer)
+  _lumivar_web_context_menu _lumivar_web_menu_choice _lumivar_web_drop _lumivar_web_answer)
 string(REPLACE ";" "," LUMIVAR_WEB_EXPORTS "${LUMIVAR_WEB_EXPORTS}")
 set(LUMIVAR_WEB_LINK_OPTIONS
   -pthread -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1 -sPTHREAD_POOL_SIZE=4

@@ -9,16 +9,19 @@
 // (web_window); painting through an RGBA copy and putImageData (web_paint, web_pixels); keys
 // as Latin-1 bytes and virtual keys, buttons, wheel, double clicks and a touch screen's long
 // press (web_input, with the page's key table); the system menu in HTML, opened by a right
-// click, F10, Shift+F10, the Menu key and a long press (web_window, the page); message box,
-// question, file dialogs and the saved file as a download (web_dialogs); printing through the
-// page's print layout and the browser's print dialog (web_print); dropped and chosen files
-// (web_input, the page). The page's folder is the working folder: the page fetches its
-// pictures into the in-memory file system before main() starts.
+// click, F10, Shift+F10, the Menu key, a long press and any other context-menu gesture of the
+// browser (web_window, the page); message box, question, file dialogs and the saved file as a
+// download (web_dialogs); printing through the page's print layout and the browser's print
+// dialog (web_print); dropped and chosen files (web_input, the page). The page's folder is the
+// working folder: the page fetches its pictures into the in-memory file system before main()
+// starts.
 // Does not yet: minimising (a page has no such thing) and moving a window (the page lays the
-// canvases out); the system menu is not modal (the window keeps taking input while it is open,
-// and a choice arrives as a posted WM_SYSCOMMAND); text input beyond Latin-1 and scan codes
-// (keys carry scan code 0); printer settings of our own (the browser's dialog has them; copies
-// and paper are its business, so the runtime lays out on US Letter by its rule).
+// canvases out); a system menu run by the window thread (the page runs it, keys and presses go
+// to it while it is open, and the choice arrives as a posted WM_SYSCOMMAND); text input beyond
+// Latin-1, and scan codes (keys carry 0); printer settings of our own (the browser's print
+// dialog has printer, paper and copies, so the runtime lays the page out on US Letter by its
+// rule). While the browser's print dialog is open the page's thread is held, and with it a
+// window thread's paint, until the dialog closes.
 //
 // Threads: get_message, painting and the default procedure run on the window's own thread;
 // show_error_box, the dialogs, invalidate and send_message on any thread.

@@ -158,8 +158,10 @@ EMSCRIPTEN_KEEPALIVE void lumivar_web_wheel(int32_t id, int32_t x, int32_t y, in
              make_point_lparam(x, y));
 }
 
-// A long press on a touch screen: the context menu at that point.
-EMSCRIPTEN_KEEPALIVE void lumivar_web_long_press(int32_t id, int32_t x, int32_t y) {
+// The page's ask for a context menu at a point of the window: a long press on a touch screen,
+// or what else the browser calls a context menu (Ctrl+click on a Mac). The right button's
+// release asks for it in the default procedure, as on the desktops.
+EMSCRIPTEN_KEEPALIVE void lumivar_web_context_menu(int32_t id, int32_t x, int32_t y) {
     if (WebWindow* w = web_window_by_id(id))
         post(*w, WM_CONTEXTMENU, 0, make_point_lparam(x, y));
 }

@@ -111,6 +111,7 @@
   function attachInput(w) {
     const c = w.canvas;
     let longPress = null;
+    let lastOwnMenuCause = -Infinity;  // the time of a right press or a touch, which open it already
     const endLongPress = () => { if (longPress) { clearTimeout(longPress.timer); longPress = null; } };
     const send = (kind, e, button) => {
       const [x, y] = pagePoint(w, e);
@@ -123,13 +124,14 @@
       c.focus({ preventScroll: true });
       c.setPointerCapture(e.pointerId);
       if (e.button < 0 || e.button > 2) return;
+      if (e.button === 2 || e.pointerType !== 'mouse') lastOwnMenuCause = e.timeStamp;
       send(1, e, e.button);
       if (e.pointerType !== 'mouse') {
         endLongPress();
         const [x, y] = pagePoint(w, e);
         longPress = { x0: e.clientX, y0: e.clientY, timer: setTimeout(() => {
           longPress = null;
-          call('lumivar_web_long_press', ['number', 'number', 'number'], [w.id, x, y]);
+          call('lumivar_web_context_menu', ['number', 'number', 'number'], [w.id, x, y]);
         }, LONG_PRESS_MS) };
       }
     });
@@ -148,8 +150,15 @@
       if (e.button >= 0 && e.button <= 2) send(2, e, e.button);
     });
     c.addEventListener('pointercancel', endLongPress);
-    // Our system menu takes the place of the browser's; a right button or a long press opens it.
-    c.addEventListener('contextmenu', e => e.preventDefault());
+    // Our system menu takes the place of the browser's. A right button (its release, in the
+    // program) and a long press open it already; any other ask for a context menu (Ctrl+click
+    // on a Mac, a pen's button) opens it here, at its point.
+    c.addEventListener('contextmenu', e => {
+      e.preventDefault();
+      if (e.timeStamp - lastOwnMenuCause < 1000 || e.timeStamp - lastMenuKey < 1000) return;
+      const [x, y] = pagePoint(w, e);
+      call('lumivar_web_context_menu', ['number', 'number', 'number'], [w.id, x, y]);
+    });
     c.addEventListener('wheel', e => {
       if (e.deltaY === 0) return;
       const [x, y] = pagePoint(w, e);
@@ -224,7 +233,9 @@
 
   function dialogOpen() { return document.querySelector('dialog[open]') !== null; }
 
+  let lastMenuKey = -Infinity;  // the Menu key opens the menu itself; its contextmenu event does not
   function onKey(e, press) {
+    if (e.code === 'ContextMenu' || (e.key === 'F10' && e.shiftKey)) lastMenuKey = e.timeStamp;
     if (body.dataset.state === 'ended' || dialogOpen()) return;
     if (!menu.hidden) {
       if (press) menuKey(e);
