@@ -370,7 +370,7 @@
       d.querySelector(r.kind === 'message' ? '.ok' : '.no').focus();
     } else if (r.kind === 'save') {
       const d = $('save-dialog');
-      d.querySelector('.filter').textContent = r.caption ? 'Saved as: ' + r.caption : '';
+      d.querySelector('.filter').textContent = r.caption ? 'Type: ' + r.caption : '';
       $('save-name').value = '';
       current = { id: r.id, kind: r.kind, dialog: d };
       d.showModal();
