@@ -1,5 +1,5 @@
-# The browser's build: how the program is linked for the page, and the site folder that
-# `make web` fills (scripts/make-web-site adds the pictures and the notices).
+# The browser's build: how the program is linked for the page. scripts/make-web-site puts the
+# site together from it, the page's files (platform/web/shell), the pictures and the notices.
 #
 # main() runs on a worker (PROXY_TO_PTHREAD), so its waits never block the page; workers for the
 # window thread and the runtime's helpers are started with the page (PTHREAD_POOL_SIZE), so the
@@ -21,10 +21,4 @@ target_link_options(lumivar PRIVATE ${LUMIVAR_WEB_LINK_OPTIONS} -Wl,--trace)
 set_property(TARGET lumivar PROPERTY RULE_LAUNCH_LINK
   "${PROJECT_SOURCE_DIR}/cmake/web_link_trace.sh ${PROJECT_BINARY_DIR}/lumivar.trace")
 
-# The page's own files, copied beside the program into the build folder.
-file(GLOB LUMIVAR_WEB_SHELL CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/shell/*)
-add_custom_target(lumivar_web_shell ALL
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${LUMIVAR_WEB_SHELL} ${PROJECT_BINARY_DIR}
-  DEPENDS ${LUMIVAR_WEB_SHELL}
-  COMMENT "Copying the page's files")
 add_subdirectory(${PROJECT_SOURCE_DIR}/bench/web ${PROJECT_BINARY_DIR}/bench-web)
