@@ -10,6 +10,7 @@
 #include <emscripten/threading.h>
 
 #include <mutex>
+#include <new>
 
 #include "platform/files/last_error.h"
 #include "platform/window/messages.h"
@@ -61,8 +62,9 @@ WindowHandle web_create_window(const WindowCreation& creation) {
         set_last_error("The window is too large or too small for a canvas of the page.");
         return nullptr;
     }
-    auto* w = new WebWindow;
+    auto* w = new (std::nothrow) WebWindow;
     try {
+        if (!w) throw std::bad_alloc();
         w->rgba.assign(static_cast<size_t>(client.width) * client.height * 4, 0);
     } catch (const std::bad_alloc&) {
         delete w;
@@ -79,10 +81,16 @@ WindowHandle web_create_window(const WindowCreation& creation) {
     native->paint_settle = PAINT_SETTLE;
     w->native = native;
     w->thread = std::this_thread::get_id();
-    {
+    try {
         std::lock_guard guard(table_mutex);
         w->id = static_cast<int32_t>(table().size());
         table().push_back(w);
+    } catch (const std::bad_alloc&) {
+        // The native window stays behind without a canvas, as native windows are never freed;
+        // the runtime sees the creation fail and never uses it.
+        delete w;
+        set_last_error("Not enough memory for the window's canvas.");
+        return nullptr;
     }
     native->backend_state = w;
     MAIN_THREAD_EM_ASM({ lumivarShell.createWindow($0, $1, $2, UTF8ToString($3)); }, w->id,
