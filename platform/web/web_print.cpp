@@ -13,6 +13,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/threading.h>
 
+#include <new>
 #include <vector>
 
 #include "platform/web/web_pixels.h"
@@ -44,7 +45,11 @@ bool web_print_page(const PrintPage& page) {
     if (page.picture && page.picture->pixels.size() > 0) {
         width = page.picture->width;
         height = page.picture->height;
-        rgba.resize(static_cast<size_t>(width) * height * 4);
+        try {
+            rgba.resize(static_cast<size_t>(width) * height * 4);
+        } catch (const std::bad_alloc&) {
+            return false;  // the job cannot be started
+        }
         convert_to_rgba(page.picture->pixels.data(), rgba.data(), page.picture->pixels.size());
     }
     const double dpi_x = page.printer.dots_per_inch_x > 0 ? page.printer.dots_per_inch_x : 96;
