@@ -1,5 +1,5 @@
 # The commands people type. Each one installs what is missing first.
-.PHONY: run program test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows
+.PHONY: run program test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows web bench-web
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -73,6 +73,22 @@ test-windows: dist-windows build
 # build/windows/lumivar-windows.zip and build/windows/lumivar-VERSION.msi.
 dist-windows: windows
 	@scripts/make-windows-dist build/windows
+
+# The browser: build/web is the whole site, for any static host that sends the two isolation
+# headers (see README). The libraries come from Debian's sources (scripts/build-web-deps, into
+# build/web-deps, once); the sample pictures from the native build's writer.
+web: deps build
+	@scripts/install-deps --web
+	@scripts/build-web-deps
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(JOBS)
+	@scripts/make-web-site build/web-build build/web
+	@scripts/check-web-site build/web build/web-build
+
+# The web build's benchmarks: the paint onto the canvas in headless Chromium, metafile playback
+# under node (scripts/run-web-benchmarks).
+bench-web: web
+	@scripts/run-web-benchmarks build/web-build
 
 clean:
 	rm -rf build

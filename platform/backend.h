@@ -195,8 +195,8 @@ struct Backend {
 };
 
 // The backend of this process, chosen on the first call by LUMIVAR_PLATFORM: "x11" or
-// "headless" (unset or empty: the desktop one). Any other value is refused on stderr and the
-// process ends with exit code 1.
+// "headless" ("win32" on Windows, "web" in the browser; unset or empty: the desktop one, or the
+// page's). Any other value is refused on stderr and the process ends with exit code 1.
 const Backend& backend();
 
 }  // namespace platform

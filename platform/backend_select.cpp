@@ -11,8 +11,10 @@
 namespace platform {
 
 extern const Backend HEADLESS_BACKEND;
-#ifdef _WIN32
+#if defined(_WIN32)
 extern const Backend WIN32_BACKEND;
+#elif defined(__EMSCRIPTEN__)
+extern const Backend WEB_BACKEND;
 #else
 extern const Backend X11_BACKEND;
 #endif
@@ -20,8 +22,10 @@ extern const Backend X11_BACKEND;
 namespace {
 
 // The backends compiled into this build, the desktop one first: it is the default.
-#ifdef _WIN32
+#if defined(_WIN32)
 const Backend* const BACKENDS[] = {&WIN32_BACKEND, &HEADLESS_BACKEND};
+#elif defined(__EMSCRIPTEN__)
+const Backend* const BACKENDS[] = {&WEB_BACKEND, &HEADLESS_BACKEND};
 #else
 const Backend* const BACKENDS[] = {&X11_BACKEND, &HEADLESS_BACKEND};
 #endif

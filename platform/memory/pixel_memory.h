@@ -13,8 +13,9 @@ namespace platform {
 // instead of 4 KiB. After a pause, when the page tables and the data are no longer cached, the
 // decomposition of four 401 x 401 buffers takes about a third less time that way. The price is
 // memory: such a buffer (643 KB) then occupies 2 MiB, an 890 x 820 page once drawn on 4 MiB
-// (a page never drawn on, nothing). Smaller blocks, every block on Windows, and every block
-// under AddressSanitizer (which watches only the heap), come from the heap.
+// (a page never drawn on, nothing). Smaller blocks, every block on Windows and in the browser
+// (whose memory is one array with no pages to map), and every block under AddressSanitizer
+// (which watches only the heap), come from the heap.
 inline constexpr size_t LARGE_PIXEL_BLOCK_BYTES = size_t{512} << 10;
 
 #if defined(__has_feature)
@@ -22,7 +23,7 @@ inline constexpr size_t LARGE_PIXEL_BLOCK_BYTES = size_t{512} << 10;
 #define LUMIVAR_PIXEL_BLOCKS_ON_THE_HEAP 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32) || defined(__EMSCRIPTEN__)
 #define LUMIVAR_PIXEL_BLOCKS_ON_THE_HEAP 1
 #endif
 #if defined(LUMIVAR_PIXEL_BLOCKS_ON_THE_HEAP)

@@ -1,7 +1,8 @@
 // A thread queue's wake-up: raised by any thread that leaves something in the queue, waited on
 // by the queue's own thread together with the backend's event source. One implementation per
 // system (queue_wake_posix.cpp: eventfd and poll; queue_wake_windows.cpp: an event object and
-// MsgWaitForMultipleObjects, which also returns when the thread's own window messages arrive).
+// MsgWaitForMultipleObjects, which also returns when the thread's own window messages arrive;
+// queue_wake_web.cpp: a condition variable, in the browser).
 //
 // Threads: make and close run on the owning thread, raise on any thread, wait on the owner only.
 // The record is written once, when made, and only read afterwards.
