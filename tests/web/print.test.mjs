@@ -61,8 +61,9 @@ for (const [label, inches] of [['Print 2" wide...', 2], ['Print 4.5" wide...', 4
       const width = images[0].width / POINTS_PER_INCH;
       const height = images[0].height / POINTS_PER_INCH;
       assert.ok(Math.abs(width - inches) < 0.0005, `${format}: the picture is ${width.toFixed(4)} in wide`);
+      // The browser lays the height out in whole CSS pixels (1/96 in); the width is exact.
       const proportional = (inches * COPY.height) / COPY.width;
-      assert.ok(Math.abs(height - proportional) < 0.0005,
+      assert.ok(Math.abs(height - proportional) <= 1 / 96,
                 `${format}: the picture is ${height.toFixed(4)} in high, not ${proportional.toFixed(4)}`);
     }
   });

@@ -7,7 +7,8 @@ import { HEIGHT, WIDTH, in_timing_cell } from './reference.mjs';
 
 // A page of its own context; the first screen shown (state "running") before it returns.
 // Options: deviceScaleFactor, serviceWorkers ("allow" or "block"), stub_print (window.print
-// counts its calls in window.lumivar_test_prints instead of opening the dialog), wait (false:
+// counts its calls in window.lumivar_test_prints instead of opening the dialog), time_paints
+// (the time of each putImageData call, in ms, in window.lumivar_test_paint_times), wait (false:
 // return at once after navigation).
 export async function open_lab(browser, url, options = {}) {
   const context = await browser.newContext({
@@ -19,6 +20,16 @@ export async function open_lab(browser, url, options = {}) {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
+  if (options.time_paints)
+    await page.addInitScript(() => {
+      window.lumivar_test_paint_times = [];
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        const start = performance.now();
+        put.apply(this, args);
+        window.lumivar_test_paint_times.push(performance.now() - start);
+      };
+    });
   if (options.stub_print)
     await page.addInitScript(() => {
       window.lumivar_test_prints = 0;
