@@ -1,5 +1,6 @@
 // A picture of the user's own, chosen with "Open a picture..." (the file input, as on a
-// tablet), takes the place of the picture square; the channels follow it.
+// tablet) or dropped on the canvas, takes the place of the picture square; the channels
+// follow it.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { launch_browser } from './support/browser.mjs';
@@ -51,6 +52,21 @@ function square_is(rgba, left, top, rgb) {
   return '';
 }
 
+// Waits until the four squares show a one-colour picture in RGB and its three channels.
+async function wait_for_picture(page, [r, g, b]) {
+  const rgb = (r << 16) | (g << 8) | b;
+  const grey = (v) => v * 0x010101;
+  let verdict = 'not checked';
+  for (const until = Date.now() + 10000; Date.now() < until; ) {
+    const shown = await read_canvas(page);
+    verdict = [square_is(shown, 5, 5, rgb), square_is(shown, 410, 5, grey(r)),
+               square_is(shown, 5, 410, grey(g)), square_is(shown, 410, 410, grey(b))].join(' ').trim();
+    if (verdict === '') return '';
+    await page.waitForTimeout(50);
+  }
+  return verdict;
+}
+
 test('a picture chosen with "Open a picture..." replaces the picture square', async () => {
   const lab = await open_lab(browser, server.url);
   try {
@@ -58,23 +74,36 @@ test('a picture chosen with "Open a picture..." replaces the picture square', as
     const button = page.locator('#open-picture');
     assert.equal((await button.innerText()).trim(), 'Open a picture...');
     assert.ok(await button.isVisible());
+    assert.ok(await button.isEnabled());
 
-    const before = await page.evaluate(() => window.lumivar_paints);
+    const orange = [0xff, 0x80, 0x00];
     await page.locator('#open-picture-input').setInputFiles({
-      name: 'orange.bmp', mimeType: 'image/bmp', buffer: solid_bmp(64, 48, [0xff, 0x80, 0x00]),
+      name: 'orange.bmp', mimeType: 'image/bmp', buffer: solid_bmp(64, 48, orange),
     });
-    await page.waitForFunction((n) => window.lumivar_paints > n, before, { timeout: 10000 });
-    let verdict = 'not checked';
-    for (const until = Date.now() + 10000; Date.now() < until; ) {
-      const shown = await read_canvas(page);
-      // In RGB: the picture itself, then R full, G half, B none.
-      verdict = [square_is(shown, 5, 5, 0xff8000), square_is(shown, 410, 5, 0xffffff),
-                 square_is(shown, 5, 410, 0x808080), square_is(shown, 410, 410, 0x000000)].join(' ');
-      if (verdict.trim() === '') break;
-      await page.waitForTimeout(50);
-    }
-    assert.equal(verdict.trim(), '', 'the squares show the picture and its channels');
+    assert.equal(await wait_for_picture(page, orange), '', 'the squares show the picture and its channels');
     assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+    assert.deepEqual(lab.problems, []);
+  } finally {
+    await lab.context.close();
+  }
+});
+
+test('a picture file dropped on the canvas replaces the picture square', async () => {
+  const lab = await open_lab(browser, server.url);
+  try {
+    const page = lab.page;
+    const teal = [0x00, 0x80, 0x80];
+    const bytes = [...solid_bmp(30, 20, teal)];
+    await page.evaluate((data) => {
+      const canvas = document.getElementById('screen');
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(data)], 'teal.bmp', { type: 'image/bmp' }));
+      const box = canvas.getBoundingClientRect();
+      const at = { clientX: box.left + box.width / 3, clientY: box.top + box.height / 3 };
+      for (const type of ['dragenter', 'dragover', 'drop'])
+        canvas.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer, ...at }));
+    }, bytes);
+    assert.equal(await wait_for_picture(page, teal), '', 'the squares show the dropped picture and its channels');
     assert.deepEqual(lab.problems, []);
   } finally {
     await lab.context.close();

@@ -38,7 +38,11 @@ export async function open_lab(browser, url, options = {}) {
       };
     });
   await page.goto(url);
-  if (options.wait !== false) await wait_for_state(page, 'running', problems);
+  if (options.wait !== false) {
+    await wait_for_state(page, 'running', problems);
+    // Keys go where a user's would after looking at the program: to the canvas.
+    await page.locator('#screen').focus();
+  }
   return { context, page, problems };
 }
 
