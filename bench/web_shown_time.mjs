@@ -16,18 +16,19 @@
 //   node bench/web_shown_time.mjs        (after make web and make build; npm ci in tests/web)
 // LUMIVAR_BENCH_PAUSE_MS (300) sets the pause, LUMIVAR_BENCH_STARTS (10) the number of loads,
 // LUMIVAR_CHROMIUM the browser. Figures in ms: medians and maxima per model, for the picture
-// clicks, for the first screen and for the paints. The first-screen time after navigation is
-// given too.
+// clicks, for the first screen and for the paints. The time from the navigation to the first
+// screen ("load") and the size of the site's files, gzipped, are given too.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { gzipSync } from 'node:zlib';
 import { launch_browser } from '../tests/web/support/browser.mjs';
 import { click_pixel, open_lab, read_canvas } from '../tests/web/support/lab_page.mjs';
 import {
   MODEL_ITEMS, MODEL_LABELS, PICTURE_ITEMS, WIDTH, reference, reference_program,
 } from '../tests/web/support/reference.mjs';
-import { start_server } from '../tests/web/support/site.mjs';
+import { SITE_DIR, start_server } from '../tests/web/support/site.mjs';
 
 const PAUSE_MS = Number(process.env.LUMIVAR_BENCH_PAUSE_MS || 300);
 const STARTS = Math.max(1, Number(process.env.LUMIVAR_BENCH_STARTS || 10));
@@ -138,6 +139,18 @@ async function main() {
   report('all clicks', clicks);
   report('load', loads, 0);
   report(`paint (${paints.source})`, paints, 3);
+
+  // What a visit downloads: every file of the site, each gzipped as a server would send it.
+  let plain = 0;
+  let gzipped = 0;
+  for (const name of readdirSync(SITE_DIR)) {
+    const file = path.join(SITE_DIR, name);
+    if (!statSync(file).isFile()) continue;
+    const bytes = readFileSync(file);
+    plain += bytes.length;
+    gzipped += gzipSync(bytes, { level: 9 }).length;
+  }
+  console.log(`site           ${(plain / 1e6).toFixed(2)} MB, ${(gzipped / 1e6).toFixed(2)} MB gzipped`);
 }
 
 main().catch((error) => {
