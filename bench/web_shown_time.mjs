@@ -10,8 +10,10 @@
 // (lumivar_web_reference figures).
 //
 // Paints: the time of each canvas update on the browser's thread, from the page's own
-// window.lumivar_paint_times (milliseconds per paint) when it keeps them, otherwise the time of
-// each putImageData call on the canvas, measured by wrapping it.
+// window.lumivar_paint_times (milliseconds per paint) when it keeps them, else of each call of
+// the page's paint entry (lumivarShell.paint: the copy out of the program's memory and
+// putImageData), else of each putImageData, measured by wrapping them. The conversion to RGBA
+// runs on the window thread before and is not in these figures.
 //
 //   node bench/web_shown_time.mjs        (after make web and make build; npm ci in tests/web)
 // LUMIVAR_BENCH_PAUSE_MS (300) sets the pause, LUMIVAR_BENCH_STARTS (10) the number of loads,
@@ -97,7 +99,23 @@ async function main() {
       }
       // The last load goes on to the clicks: every click changes the menu, so the new figure
       // is on the canvas once the menu shows the click's choice.
-      await page.evaluate(() => (window.lumivar_test_paint_times.length = 0));
+      // The whole of a paint on the browser's thread where the page names it (the copy out of
+      // the program's memory and putImageData); putImageData alone otherwise.
+      const paint_source = await page.evaluate(() => {
+        window.lumivar_test_paint_times.length = 0;
+        if (window.lumivar_paint_times) return 'the page';
+        const shell = window.lumivarShell;
+        if (!shell || typeof shell.paint !== 'function') return 'putImageData';
+        const paint = shell.paint;
+        const times = [];
+        shell.paint = function (...args) {
+          const start = performance.now();
+          paint.apply(this, args);
+          times.push(performance.now() - start);
+        };
+        window.lumivar_test_paint_times = times;
+        return 'lumivarShell.paint';
+      });
       for (let round = 0; round < 10; ++round)
         for (let k = 1; k <= 4; ++k) {
           const m = k % 4;
@@ -113,7 +131,7 @@ async function main() {
           cells.push(['picture', timing_cell(await wait_for_menu(page, r.screen(p + 1, 0)), r.timing)]);
         }
       paints.push(...(await page.evaluate(() => window.lumivar_paint_times || window.lumivar_test_paint_times)));
-      paints.source = await page.evaluate(() => (window.lumivar_paint_times ? 'the page' : 'putImageData'));
+      paints.source = paint_source;
       await lab.context.close();
     }
   } finally {
