@@ -55,6 +55,7 @@ test('without the headers and without service workers the page says what is wron
     assert_tells_what_to_do(text);
     assert.equal(await lab.page.evaluate(() => self.crossOriginIsolated), false);
     assert.notEqual(await lab.page.evaluate(() => document.body.dataset.state), 'running');
+    assert.equal(await lab.page.locator('#screen').isVisible(), false, 'the message takes the black canvas\'s place');
   } finally {
     await lab.context.close();
   }

@@ -65,6 +65,9 @@
         box.id = 'no-isolation';
         document.body.insertBefore(box, document.body.firstChild);
       }
+      // The program's part of the page would stay black: the message takes its place.
+      const program = document.getElementById('program');
+      if (program) program.hidden = true;
       box.setAttribute('role', 'alert');
       box.hidden = false;
       box.replaceChildren(
