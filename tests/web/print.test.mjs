@@ -61,6 +61,25 @@ for (const [label, inches] of [['Print 2" wide...', 2], ['Print 4.5" wide...', 4
       const width = images[0].width / POINTS_PER_INCH;
       const height = images[0].height / POINTS_PER_INCH;
       assert.ok(Math.abs(width - inches) < 0.0005, `${format}: the picture is ${width.toFixed(4)} in wide`);
+      // Where the window's printing puts it: 0.75 in from the printable area's left edge and
+      // 1.0 in below its top (under the heading). page.pdf() adds no margins, so the printable
+      // area is what the page's own print style leaves of the paper.
+      const margins = await page.evaluate(() => {
+        const rules = [...document.styleSheets].flatMap((sheet) => [...sheet.cssRules]);
+        const page_rules = rules.flatMap((r) => (r instanceof CSSMediaRule ? [...r.cssRules] : [r]))
+          .filter((r) => r instanceof CSSPageRule);
+        const PX = { px: 1, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, pt: 96 / 72 };
+        const px = (value) => {
+          const m = /^(-?[\d.]+)([a-z]*)$/.exec(value || '0px');
+          return m ? Number(m[1]) * (PX[m[2] || 'px'] ?? NaN) : NaN;
+        };
+        const last = page_rules[page_rules.length - 1];
+        return last ? { left: px(last.style.marginLeft), top: px(last.style.marginTop) } : { left: 0, top: 0 };
+      });
+      const left = (images[0].left / POINTS_PER_INCH) - margins.left / 96;
+      const top = ((pages[0].height - images[0].top) / POINTS_PER_INCH) - margins.top / 96;
+      assert.ok(Math.abs(left - 0.75) < 0.0005, `${format}: the picture's left edge is ${left.toFixed(4)} in in`);
+      assert.ok(Math.abs(top - 1.0) < 0.0005, `${format}: the picture's top is ${top.toFixed(4)} in down`);
       // The browser lays the height out in whole CSS pixels (1/96 in); the width is exact.
       const proportional = (inches * COPY.height) / COPY.width;
       assert.ok(Math.abs(height - proportional) <= 1 / 96,
