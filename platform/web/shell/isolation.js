@@ -17,16 +17,22 @@
   const state = { isolated: self.crossOriginIsolated === true, problem: null };
   self.lumivar_isolation = state;
 
-  function session_mark(set) {
+  // Whether this tab has reloaded for the worker already. Without session storage (a sandboxed
+  // frame) the answer is yes, so that no reload is ever tried twice.
+  function reload_was_tried() {
     try {
-      if (set === undefined) return sessionStorage.getItem(RELOAD_MARK) !== null;
-      if (set) sessionStorage.setItem(RELOAD_MARK, '1');
-      else sessionStorage.removeItem(RELOAD_MARK);
+      return sessionStorage.getItem(RELOAD_MARK) !== null;
     } catch (e) {
-      // No session storage (a sandboxed frame): without the mark no reload is tried.
       return true;
     }
-    return false;
+  }
+  function mark_reload(tried) {
+    try {
+      if (tried) sessionStorage.setItem(RELOAD_MARK, '1');
+      else sessionStorage.removeItem(RELOAD_MARK);
+    } catch (e) {
+      // nothing to mark in
+    }
   }
 
   const WHY = {
@@ -49,15 +55,15 @@
       'after reloading through its helper that adds them (isolation-worker.js).',
   };
 
-  function paragraph(text, tag) {
-    const p = document.createElement(tag || 'p');
-    p.textContent = text;
-    return p;
+  function text_element(text, tag = 'p') {
+    const e = document.createElement(tag);
+    e.textContent = text;
+    return e;
   }
 
   function show_problem(reason, detail) {
     state.problem = reason;
-    session_mark(false);
+    mark_reload(false);
     const show = () => {
       let box = document.getElementById('no-isolation');
       if (!box) {
@@ -71,11 +77,11 @@
       box.setAttribute('role', 'alert');
       box.hidden = false;
       box.replaceChildren(
-        paragraph('Lumivar cannot start on this page.', 'h2'),
-        paragraph(WHY[reason] + (detail ? detail : '')),
-        paragraph('What to do: the web server must send these two headers with every file of the site:'),
-        paragraph('Cross-Origin-Opener-Policy: same-origin\nCross-Origin-Embedder-Policy: require-corp', 'pre'),
-        paragraph('Serve the site over https. The README, in its section "In the browser", shows how ' +
+        text_element('Lumivar cannot start on this page.', 'h2'),
+        text_element(WHY[reason] + (detail ? detail : '')),
+        text_element('What to do: the web server must send these two headers with every file of the site:'),
+        text_element('Cross-Origin-Opener-Policy: same-origin\nCross-Origin-Embedder-Policy: require-corp', 'pre'),
+        text_element('Serve the site over https. The README, in its section "In the browser", shows how ' +
                   'to set the headers on nginx, on Apache and on hosts that read a _headers file. ' +
                   'To try Lumivar on this computer, run "make serve-web" in the Lumivar folder and ' +
                   'open http://127.0.0.1:8080/.'));
@@ -85,13 +91,13 @@
   }
 
   if (state.isolated) {
-    session_mark(false);
+    mark_reload(false);
     return;
   }
   if (location.protocol === 'file:') return show_problem('file');
   if (!self.isSecureContext) return show_problem('insecure');
   if (!('serviceWorker' in navigator)) return show_problem('no_worker');
-  if (session_mark()) return show_problem('still');
+  if (reload_was_tried()) return show_problem('still');
 
   let timer = 0;
   const gave_up = new Promise((resolve, reject) => {
@@ -102,7 +108,7 @@
     .then(() => Promise.race([navigator.serviceWorker.ready, gave_up]))
     .then(() => {
       clearTimeout(timer);
-      session_mark(true);
+      mark_reload(true);
       location.reload();
     })
     .catch((error) => {
