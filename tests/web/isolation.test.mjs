@@ -2,6 +2,7 @@
 // worker that adds them and reloads once; where that cannot work it says in #no-isolation what
 // is wrong and what to do, instead of staying blank.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
@@ -97,4 +98,24 @@ test('opened as a file the page says so', async () => {
   } finally {
     await context.close();
   }
+});
+
+test('the site carries a _headers file that asks for both headers on every file', () => {
+  // As such hosts read it: a path pattern at the line start, its headers indented below it.
+  const rules = new Map();
+  let pattern = null;
+  for (const line of readFileSync(path.join(SITE_DIR, '_headers'), 'utf8').split('\n')) {
+    if (/^\s*(#|$)/.test(line)) continue;
+    if (!/^\s/.test(line)) {
+      pattern = line.trim();
+      rules.set(pattern, {});
+    } else if (pattern) {
+      const [name, ...value] = line.trim().split(':');
+      rules.get(pattern)[name.trim()] = value.join(':').trim();
+    }
+  }
+  assert.deepEqual(rules.get('/*'), {
+    'Cross-Origin-Opener-Policy': 'same-origin',
+    'Cross-Origin-Embedder-Policy': 'require-corp',
+  });
 });
