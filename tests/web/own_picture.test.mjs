@@ -74,7 +74,7 @@ test('a picture chosen with "Open a picture..." replaces the picture square', as
     const button = page.locator('#open-picture');
     assert.equal((await button.innerText()).trim(), 'Open a picture...');
     assert.ok(await button.isVisible());
-    assert.ok(await button.isEnabled(), 'the button is enabled: the program takes pictures of the user's own');
+    assert.ok(await button.isEnabled(), "the button is enabled: the program takes pictures of the user's own");
 
     const orange = [0xff, 0x80, 0x00];
     await page.locator('#open-picture-input').setInputFiles({
