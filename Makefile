@@ -51,6 +51,22 @@ install: build
 uninstall:
 	@DESTDIR="$(DESTDIR)" scripts/uninstall-lumivar "$(PREFIX)"
 
+# The web page: make web (the site in build/web/) comes with the web build. Served here with the
+# cross-origin isolation headers at http://127.0.0.1:8080/ (PORT=... for another port), zipped
+# for a web server, and tested in headless Chromium against the native headless screens.
+.PHONY: serve-web dist-web test-web
+PORT ?= 8080
+
+serve-web: web
+	@scripts/serve-web --port $(PORT)
+
+dist-web: web
+	@scripts/make-web-dist build/web
+
+test-web: web build
+	@scripts/install-deps --web
+	@scripts/test-web
+
 # Windows: build/windows/lumivar.exe, cross-built with mingw-w64 and linked statically; the tests
 # run under Wine (scripts/wine-host), the ones that need no display without an X server.
 windows: deps
