@@ -23,19 +23,22 @@ namespace platform::web {
 
 constexpr int32_t LAYOUT_DOTS_PER_INCH = 1780;
 
-std::optional<PrinterSettings> web_default_printer() {
-    PrinterSettings p;
-    p.printer = "the browser's print dialog";
-    p.dots_per_inch_x = LAYOUT_DOTS_PER_INCH;
-    p.dots_per_inch_y = LAYOUT_DOTS_PER_INCH;
-    p.can_copy_bitmaps = true;
-    return p;
+PrinterAnswer web_default_printer() {
+    PrinterAnswer answer;
+    answer.outcome = PrinterOutcome::FOUND;
+    answer.printer.printer = "the browser's print dialog";
+    answer.printer.dots_per_inch_x = LAYOUT_DOTS_PER_INCH;
+    answer.printer.dots_per_inch_y = LAYOUT_DOTS_PER_INCH;
+    answer.printer.can_copy_bitmaps = true;
+    return answer;
 }
 
-std::optional<PrinterSettings> web_choose_printer(const PrinterSettings& preset,
-                                                  const std::string&) {
+PrinterAnswer web_choose_printer(const PrinterSettings& preset, const std::string&) {
     // The browser's own dialog comes with window.print(), after the layout.
-    return preset;
+    PrinterAnswer answer;
+    answer.outcome = PrinterOutcome::FOUND;
+    answer.printer = preset;
+    return answer;
 }
 
 bool web_print_page(const PrintPage& page) {

@@ -5,9 +5,8 @@
 
 namespace platform::web {
 
-std::optional<PrinterSettings> web_default_printer();
-std::optional<PrinterSettings> web_choose_printer(const PrinterSettings& preset,
-                                                  const std::string& title);
+PrinterAnswer web_default_printer();
+PrinterAnswer web_choose_printer(const PrinterSettings& preset, const std::string& title);
 bool web_print_page(const PrintPage& page);
 
 }  // namespace platform::web
