@@ -54,20 +54,16 @@ bool is_rle(uint32_t compression) {
     return compression == BI_RLE8 || compression == BI_RLE4 || compression == OS2_RLE24;
 }
 
-std::optional<DibHeader> parse_header(const uint8_t* info, size_t size) {
-    if (info == nullptr || size < 4) return std::nullopt;
-    DibHeader h;
-    const uint32_t header_size = read_u32(info);
-    if (!known_header_size(header_size) || header_size > size) return std::nullopt;
-    h.header_size = header_size;
+// The fields every header size has, where that size keeps them.
+void read_dimensions(const uint8_t* info, DibHeader& h) {
     int64_t stored_height = 0;
-    if (header_size == 12) {
+    if (h.header_size == 12) {
         h.core = true;
         h.width = read_u16(info + 4);
         stored_height = read_u16(info + 6);  // unsigned: core bitmaps are always bottom-up
         h.bit_count = read_u16(info + 10);
         h.table_entry_size = 3;
-    } else if (header_size == 16) {  // OS/2 2.x cut short after the depth: uncompressed
+    } else if (h.header_size == 16) {  // OS/2 2.x cut short after the depth: uncompressed
         h.width = read_i32(info + 4);
         stored_height = read_i32(info + 8);
         h.bit_count = read_u16(info + 14);
@@ -80,17 +76,15 @@ std::optional<DibHeader> parse_header(const uint8_t* info, size_t size) {
     }
     h.top_down = stored_height < 0;
     h.height = stored_height < 0 ? -stored_height : stored_height;
-    h.table_offset = header_size;
+    h.table_offset = h.header_size;
+}
 
-    if (header_size == 64 && h.compression > BI_RLE4) {
-        // Its 1-bit Huffman coding (3) is not read.
-        if (h.compression != 4) return std::nullopt;
-        h.compression = OS2_RLE24;
-    }
+// Whether the depth is one we read and the compression one that goes with it.
+bool depth_fits_compression(const DibHeader& h) {
     const bool embedded = h.compression == BI_JPEG || h.compression == BI_PNG;
     switch (h.bit_count) {
         case 0:
-            if (!embedded) return std::nullopt;
+            if (!embedded) return false;
             break;
         case 1:
         case 2:
@@ -101,42 +95,37 @@ std::optional<DibHeader> parse_header(const uint8_t* info, size_t size) {
         case 32:
             break;
         default:
-            return std::nullopt;
+            return false;
     }
-    const bool bit_fields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS;
     switch (h.compression) {
         case BI_RGB:
         case BI_JPEG:
         case BI_PNG:
-            break;
-        case OS2_RLE24:
-            if (h.bit_count != 24 || h.top_down) return std::nullopt;
-            break;
-        case BI_RLE8:
-            if (h.bit_count != 8 || h.top_down) return std::nullopt;
-            break;
-        case BI_RLE4:
-            if (h.bit_count != 4 || h.top_down) return std::nullopt;
-            break;
+            return true;
+        case OS2_RLE24: return h.bit_count == 24 && !h.top_down;
+        case BI_RLE8: return h.bit_count == 8 && !h.top_down;
+        case BI_RLE4: return h.bit_count == 4 && !h.top_down;
         case BI_BITFIELDS:
-        case BI_ALPHABITFIELDS:
-            if (h.bit_count != 16 && h.bit_count != 32) return std::nullopt;
-            break;
-        default:
-            return std::nullopt;
+        case BI_ALPHABITFIELDS: return h.bit_count == 16 || h.bit_count == 32;
+        default: return false;
     }
+}
 
-    if (bit_fields) {
+// The channel masks of 16- and 32-bit rows: given by the header, or the defaults; false when
+// bit fields are asked for and the header has no room for them.
+bool read_masks(const uint8_t* info, size_t size, DibHeader& h) {
+    const size_t header_size = h.header_size;
+    if (h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS) {
         if (header_size == 40) {
             const size_t count = h.compression == BI_ALPHABITFIELDS ? 4 : 3;
-            if (size < 40 + count * 4) return std::nullopt;
+            if (size < 40 + count * 4) return false;
             for (size_t i = 0; i < count; ++i) h.masks[i] = read_u32(info + 40 + i * 4);
             h.table_offset = 40 + count * 4;
         } else if (header_size >= 52) {
             for (size_t i = 0; i < 3; ++i) h.masks[i] = read_u32(info + 40 + i * 4);
             if (header_size >= 56) h.masks[3] = read_u32(info + 52);
         } else {
-            return std::nullopt;
+            return false;
         }
         h.masks_given = true;
     } else if (h.bit_count == 32 && header_size >= 56) {
@@ -161,6 +150,22 @@ std::optional<DibHeader> parse_header(const uint8_t* info, size_t size) {
         if (h.bit_count == 16) h.masks = {0x7C00u, 0x03E0u, 0x001Fu, 0};
         if (h.bit_count == 32) h.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
     }
+    return true;
+}
+
+std::optional<DibHeader> parse_header(const uint8_t* info, size_t size) {
+    if (info == nullptr || size < 4) return std::nullopt;
+    DibHeader h;
+    const uint32_t header_size = read_u32(info);
+    if (!known_header_size(header_size) || header_size > size) return std::nullopt;
+    h.header_size = header_size;
+    read_dimensions(info, h);
+    if (header_size == 64 && h.compression > BI_RLE4) {
+        // Its 1-bit Huffman coding (3) is not read.
+        if (h.compression != 4) return std::nullopt;
+        h.compression = OS2_RLE24;
+    }
+    if (!depth_fits_compression(h) || !read_masks(info, size, h)) return std::nullopt;
     return h;
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "platform/files/last_error.h"
@@ -142,36 +143,13 @@ bool wait_for_box(Display* d) {
     return serve_messages_until_readable(ConnectionNumber(d));
 }
 
-// The box's answer: the index of the button chosen; the last button (OK, No) for Esc, the
-// close box and a box that could not be shown or was abandoned.
-int run_box(Display* d, const std::string& text, const std::string& caption, BoxKind kind) {
-    const BoxLayout layout = lay_out(text, kind);
-    const int last = static_cast<int>(layout.buttons.size()) - 1;
-    const int screen = DefaultScreen(d);
-    const int x = std::max(0, (DisplayWidth(d, screen) - layout.size.width) / 2);
-    const int y = std::max(0, (DisplayHeight(d, screen) - layout.size.height) / 2);
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = WhitePixel(d, screen);
-    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                            StructureNotifyMask;
+struct BoxWindow {
     Window id = 0;
     GC gc = nullptr;
-    const int error = trap_errors(d, [&] {
-        id = XCreateWindow(d, RootWindow(d, screen), x, y, static_cast<unsigned>(layout.size.width),
-                           static_cast<unsigned>(layout.size.height), 0, CopyFromParent,
-                           InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
-        gc = XCreateGC(d, id, 0, nullptr);
-    });
-    if (error != 0 || !id || !gc) {
-        // No box to wait on: the text is on stderr already (show_in_box).
-        std::fprintf(stderr, "The message box could not be created: %s\n",
-                     error != 0 ? x_error_text(d, error).c_str() : "no resources");
-        trap_errors(d, [&] {
-            if (gc) XFreeGC(d, gc);
-            if (id) XDestroyWindow(d, id);
-        });
-        return last;
-    }
+    Atom delete_window = 0;
+};
+
+void set_box_names(Display* d, Window id, const std::string& caption) {
     const std::string latin1_caption = latin1_of_box_text(caption);
     XChangeProperty(d, id, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(latin1_caption.data()),
@@ -185,63 +163,105 @@ int run_box(Display* d, const std::string& text, const std::string& caption, Box
     const Atom dialog = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(d, id, type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&dialog), 1);
+}
+
+// The box's window, centred on the screen, of a fixed size, mapped; nullopt when the server
+// refused it (the text is on stderr already, from show_in_box).
+std::optional<BoxWindow> open_box_window(Display* d, const BoxLayout& layout,
+                                         const std::string& caption) {
+    const int screen = DefaultScreen(d);
+    const int x = std::max(0, (DisplayWidth(d, screen) - layout.size.width) / 2);
+    const int y = std::max(0, (DisplayHeight(d, screen) - layout.size.height) / 2);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = WhitePixel(d, screen);
+    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                            StructureNotifyMask;
+    BoxWindow box;
+    const int error = trap_errors(d, [&] {
+        box.id = XCreateWindow(d, RootWindow(d, screen), x, y,
+                               static_cast<unsigned>(layout.size.width),
+                               static_cast<unsigned>(layout.size.height), 0, CopyFromParent,
+                               InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+        box.gc = XCreateGC(d, box.id, 0, nullptr);
+    });
+    if (error != 0 || !box.id || !box.gc) {
+        std::fprintf(stderr, "The message box could not be created: %s\n",
+                     error != 0 ? x_error_text(d, error).c_str() : "no resources");
+        trap_errors(d, [&] {
+            if (box.gc) XFreeGC(d, box.gc);
+            if (box.id) XDestroyWindow(d, box.id);
+        });
+        return std::nullopt;
+    }
+    set_box_names(d, box.id, caption);
     if (XSizeHints* hints = XAllocSizeHints()) {
         hints->flags = PPosition | PMinSize | PMaxSize;
         hints->x = x;
         hints->y = y;
         hints->min_width = hints->max_width = layout.size.width;
         hints->min_height = hints->max_height = layout.size.height;
-        XSetWMNormalHints(d, id, hints);
+        XSetWMNormalHints(d, box.id, hints);
         XFree(hints);
     }
-    Atom delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(d, id, &delete_window, 1);
-    XMapRaised(d, id);
+    box.delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, box.id, &box.delete_window, 1);
+    XMapRaised(d, box.id);
+    return box;
+}
+
+// A key pressed in the box: the answer it gives, or -1; Tab and the arrows move `focus` among
+// the buttons 0 to `last` and set `moved`.
+int answer_of_key(const XKeyEvent& key, BoxKind kind, int last, int& focus, bool& moved) {
+    const KeySym k = XLookupKeysym(const_cast<XKeyEvent*>(&key), 0);
+    if (k == XK_Return || k == XK_KP_Enter || k == XK_space) return focus;
+    if (k == XK_Escape) return last;
+    if (kind == BoxKind::QUESTION && (k == XK_y || k == XK_Y)) return 0;
+    if (kind == BoxKind::QUESTION && (k == XK_n || k == XK_N)) return last;
+    if (k == XK_Tab || k == XK_ISO_Left_Tab || k == XK_Left || k == XK_Right) {
+        const bool back = k == XK_Left || k == XK_ISO_Left_Tab || (key.state & ShiftMask);
+        focus = (focus + (back ? last : 1)) % (last + 1);
+        moved = true;
+    }
+    return -1;
+}
+
+// The box's answer: the index of the button chosen; the last button (OK, No) for Esc, the
+// close box and a box that could not be shown or was abandoned.
+int run_box(Display* d, const std::string& text, const std::string& caption, BoxKind kind) {
+    const BoxLayout layout = lay_out(text, kind);
+    const int last = static_cast<int>(layout.buttons.size()) - 1;
+    const std::optional<BoxWindow> box = open_box_window(d, layout, caption);
+    if (!box) return last;
 
     int focus = last;  // OK, or No: replacing a file takes a deliberate Yes
     int pressed = -1;
     Surface picture = render(layout, focus, pressed);
     auto repaint = [&] {
         picture = render(layout, focus, pressed);
-        put_surface(d, id, gc, picture);
+        put_surface(d, box->id, box->gc, picture);
     };
     int answer = -1;
     while (answer < 0) {
         XFlush(d);
         if (XPending(d) == 0) {
-            if (!wait_for_box(d)) {
-                answer = last;
-                break;
-            }
+            if (!wait_for_box(d)) answer = last;
             continue;
         }
         XEvent e;
         XNextEvent(d, &e);
         switch (e.type) {
             case Expose:
-                if (e.xexpose.count == 0) put_surface(d, id, gc, picture);
+                if (e.xexpose.count == 0) put_surface(d, box->id, box->gc, picture);
                 break;
             case MapNotify: {
-                FocusArgs args{d, id};
+                FocusArgs args{d, box->id};
                 trap_errors(d, take_focus, &args);
                 break;
             }
             case KeyPress: {
-                const KeySym k = XLookupKeysym(&e.xkey, 0);
-                if (k == XK_Return || k == XK_KP_Enter || k == XK_space) {
-                    answer = focus;
-                } else if (k == XK_Escape) {
-                    answer = last;
-                } else if (kind == BoxKind::QUESTION && (k == XK_y || k == XK_Y)) {
-                    answer = 0;
-                } else if (kind == BoxKind::QUESTION && (k == XK_n || k == XK_N)) {
-                    answer = last;
-                } else if (k == XK_Tab || k == XK_ISO_Left_Tab || k == XK_Left || k == XK_Right) {
-                    const bool back =
-                        k == XK_Left || k == XK_ISO_Left_Tab || (e.xkey.state & ShiftMask);
-                    focus = (focus + (back ? last : 1)) % (last + 1);
-                    repaint();
-                }
+                bool moved = false;
+                answer = answer_of_key(e.xkey, kind, last, focus, moved);
+                if (moved) repaint();
                 break;
             }
             case ButtonPress:
@@ -258,13 +278,13 @@ int run_box(Display* d, const std::string& text, const std::string& caption, Box
                 }
                 break;
             case ClientMessage:
-                if (static_cast<Atom>(e.xclient.data.l[0]) == delete_window) answer = last;
+                if (static_cast<Atom>(e.xclient.data.l[0]) == box->delete_window) answer = last;
                 break;
             default: break;
         }
     }
-    XFreeGC(d, gc);
-    XDestroyWindow(d, id);
+    XFreeGC(d, box->gc);
+    XDestroyWindow(d, box->id);
     XSync(d, False);
     return answer;
 }
