@@ -238,8 +238,10 @@ TEST_F(LabDrops, ANameBeyondLatin1IsReadAndNamedAsItIs) {
     const std::string text = put("\xC5\x81\xC3\xB3" "d\xC5\xBA/caf\xC3\xA9 notes.txt", {'x'});
     drop({text});
     ASSERT_TRUE(headless::wait_for_message_boxes(1));
+    // The folder with the separator that the dropped path has after it (a backslash on Windows).
+    const std::string folder = text.substr(0, utf8_of(elsewhere).size() + 1);
     EXPECT_EQ(headless::message_boxes()[0].text,
-              utf8_of(elsewhere) + "/?\xF3" "d?/caf\xE9 notes.txt is not a picture that Lumivar can read.");
+              folder + "?\xF3" "d?/caf\xE9 notes.txt is not a picture that Lumivar can read.");
 }
 
 TEST(LabDropMessage, NamesTheFileInTheBoxsLatin1) {
