@@ -4,10 +4,15 @@
 // every text "%6.2f ms" from 0.00 to 99.99 is drawn once in the program's font, white on the
 // screen grey, and the timing cell at (815, 795) is looked up among them.
 //
-// One run with the version the program chooses for the CPU, one with AVX2 forced
-// (LUMIVAR_SIMD=avx2). Counters are in microseconds: medians and maxima per model, for the
-// picture clicks and for the first screen. LUMIVAR_BENCH_PAUSE_MS (300) sets the pause,
-// LUMIVAR_BENCH_STARTS (10) the number of starts.
+// One run with the version the program chooses for the CPU and one with each fast version this
+// CPU runs forced (LUMIVAR_SIMD), in two orders: the chosen version first, then the forced ones;
+// the forced ones first, then the chosen one. Whatever the first runs warm up (the server, the
+// caches, the clock) so favours neither side. The scalar version is left out: it is slower by an
+// order of magnitude. Counters are in microseconds: medians and maxima per model, for the picture
+// clicks and for the first screen; a table of medians and the comparison per order follow.
+// LUMIVAR_BENCH_PAUSE_MS (300) sets the pause, LUMIVAR_BENCH_STARTS (10) the number of starts,
+// LUMIVAR_BENCH_ROUNDS (10) the clicks on each model; LUMIVAR_BUILD_DIR names another build's
+// program to measure.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
@@ -163,6 +168,19 @@ std::string list(const std::vector<double>& v) {
     return out;
 }
 
+// Every run's figures, by order and mode, for the summary.
+struct Run {
+    std::string order;
+    std::string mode;
+    bool chosen;
+    Figures figures;
+};
+
+std::vector<Run>& runs() {
+    static std::vector<Run> all;
+    return all;
+}
+
 void report(benchmark::State& state, const char* mode, const Figures& f) {
     auto put = [&](const std::string& name, const std::vector<double>& v) {
         state.counters[name + "_med_us"] = median(v) * 1000;
@@ -193,7 +211,7 @@ std::optional<std::string> version_run(const char* simd) {
     return widest;
 }
 
-void shown_time(benchmark::State& state, const char* simd) {
+void shown_time(benchmark::State& state, const std::string& order, const char* simd) {
     const std::optional<std::string> version = version_run(simd);
     if (!version) return state.SkipWithError("this CPU does not run the version asked for");
     if (!lumivar_test::shared_xvfb()) return state.SkipWithError("no Xvfb");
@@ -209,6 +227,7 @@ void shown_time(benchmark::State& state, const char* simd) {
     const FigureReader reader;
     const milliseconds pause(env_number("LUMIVAR_BENCH_PAUSE_MS", 300));
     const int starts = std::max(1, env_number("LUMIVAR_BENCH_STARTS", 10));
+    const int rounds = std::max(1, env_number("LUMIVAR_BENCH_ROUNDS", 10));
     const std::string mode_name = simd ? *version : "chosen:" + *version;
     const char* mode = mode_name.c_str();
 
@@ -223,7 +242,7 @@ void shown_time(benchmark::State& state, const char* simd) {
 
             // The last start goes on to the clicks: every click changes the menu, so the new
             // figure is known to be on the screen once the menu shows the click's choice.
-            for (int round = 0; round < 10; ++round) {
+            for (int round = 0; round < rounds; ++round) {
                 for (int k = 1; k <= lab::COLOR_MODEL_COUNT; ++k) {
                     const int m = k % lab::COLOR_MODEL_COUNT;
                     std::this_thread::sleep_for(pause);
@@ -246,14 +265,81 @@ void shown_time(benchmark::State& state, const char* simd) {
         for (const auto& m : f.models) all.insert(all.end(), m.begin(), m.end());
         state.SetIterationTime(median(all) / 1000.0);
         report(state, mode, f);
+        runs().push_back({order, mode_name, simd == nullptr, f});
     }
     state.SetLabel(*version);
     close_probe(probe);
 }
 
-BENCHMARK_CAPTURE(shown_time, chosen, nullptr)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(shown_time, avx2, "avx2")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// The fast versions this CPU runs, by name.
+std::vector<const char*> forced_versions() {
+    std::vector<const char*> names;
+    for (const lab::DecomposeVersion& v : lab::decompose_versions())
+        if (v.supported && std::string(v.name) != "scalar") names.push_back(v.name);
+    return names;
+}
+
+void register_runs() {
+    auto add = [](const std::string& order, const char* simd) {
+        const std::string name = "shown_time/" + order + "/" + (simd ? simd : "chosen");
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) { shown_time(state, order, simd); })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("chosen_first", nullptr);
+    for (const char* simd : forced_versions()) add("chosen_first", simd);
+    for (const char* simd : forced_versions()) add("forced_first", simd);
+    add("forced_first", nullptr);
+}
+
+// Per order: the medians (and maxima) side by side, and whether the chosen version was as fast
+// as every forced one in every model. Figures are read to 0.01 ms, so a tie is no loss.
+void print_summary() {
+    const char* names[] = {"RGB", "HSL", "HSV", "CMY", "picture"};
+    for (const char* order : {"chosen_first", "forced_first"}) {
+        const Run* chosen = nullptr;
+        bool any = false;
+        for (const Run& r : runs()) {
+            if (r.order != order) continue;
+            if (!any) {
+                std::printf("\n%s: median (max) ms after a click\n%-16s", order, "");
+                for (const char* n : names) std::printf(" %13s", n);
+                std::printf("\n");
+                any = true;
+            }
+            if (r.chosen) chosen = &r;
+            std::printf("%-16s", r.mode.c_str());
+            for (int m = 0; m < 5; ++m) {
+                const std::vector<double>& v = m < 4 ? r.figures.models[m] : r.figures.pictures;
+                std::printf("   %4.2f (%4.2f)", median(v), maximum(v));
+            }
+            std::printf("\n");
+        }
+        if (!chosen) continue;
+        std::string losses;
+        for (const Run& r : runs()) {
+            if (r.order != order || r.chosen) continue;
+            for (int m = 0; m < 5; ++m) {
+                const std::vector<double>& mine = m < 4 ? chosen->figures.models[m] : chosen->figures.pictures;
+                const std::vector<double>& theirs = m < 4 ? r.figures.models[m] : r.figures.pictures;
+                if (median(mine) > median(theirs) + 1e-9)
+                    losses += std::string(" ") + names[m] + " against " + r.mode + ";";
+            }
+        }
+        std::printf("chosen version slower in median:%s\n", losses.empty() ? " nowhere" : losses.c_str());
+    }
+    std::fflush(stdout);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    register_runs();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_summary();
+    return 0;
+}

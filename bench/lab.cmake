@@ -14,7 +14,8 @@ target_compile_definitions(bench_lab_startup PRIVATE LUMIVAR_DEFAULT_BUILD_DIR="
 add_dependencies(bench_lab_startup lumivar)
 
 # The time the program shows after its first screen and after clicks, read off its window under
-# Xvfb, with the decomposition version chosen for the CPU and with AVX2 forced.
+# Xvfb, with the decomposition version chosen for the CPU and with each fast one forced, in both
+# orders.
 add_executable(bench_lab_shown_time ${CMAKE_CURRENT_LIST_DIR}/bench_lab_shown_time.cpp)
 target_link_libraries(bench_lab_shown_time PRIVATE lumivar_lab_program benchmark::benchmark)
 target_compile_definitions(bench_lab_shown_time PRIVATE LUMIVAR_DEFAULT_BUILD_DIR="${PROJECT_BINARY_DIR}")
