@@ -1,5 +1,6 @@
 # The commands people type. Each one installs what is missing first.
-.PHONY: run test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows
+.PHONY: run test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows \
+        test-web-decompose bench-web-decompose
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -35,6 +36,18 @@ test-arm64: deps
 	@cmake --preset arm64 >/dev/null
 	@cmake --build --preset arm64 -j $(JOBS)
 	@ctest --preset arm64
+
+# The decomposition built for WebAssembly with Debian's Emscripten, and its tests (the
+# all-colours comparison of the SIMD128 version with the scalar one included) under node.
+test-web-decompose: deps
+	@scripts/install-deps --web
+	@NODE_PATH=/usr/share/nodejs cmake --preset web-decompose >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build --preset web-decompose -j $(JOBS)
+	@ctest --preset web-decompose
+
+# Its speed under node and in headless Chromium, beside the copy limit (scripts/bench-web-decompose).
+bench-web-decompose: test-web-decompose
+	@scripts/bench-web-decompose build/web-decompose
 
 screenshots: build
 	@scripts/make-screenshots
