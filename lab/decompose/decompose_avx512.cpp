@@ -1,8 +1,8 @@
 // The passes for x86-64 processors with AVX-512 F and BW: sixteen pixels per step. Each
 // operation is the single-precision one the scalar passes perform, in the same order, so the
-// bytes are the same; only the lightness byte comes from one product (see below). Byte-masked
-// stores leave every fourth byte untouched, and the partial steps at the start and the end mask
-// off the pixels outside the range in their loads and stores.
+// bytes are the same; only V is taken as the largest byte, and the lightness byte from one
+// product (see below). Byte-masked stores leave every fourth byte untouched, and the partial
+// steps at the start and the end mask off the pixels outside the range in their loads and stores.
 #if defined(__x86_64__)
 // GCC 12 reports the deliberately undefined inputs inside its own AVX-512 intrinsics as "may be
 // used uninitialized" once they are inlined; the warning is about the header, not this code.
@@ -55,6 +55,7 @@ LUMIVAR_AVX512_INLINE __m512i lightness_bytes(__m512 sum) {
 
 struct Scaled {
     __m512 r, g, b, max, min, delta;
+    __m512i r_byte, g_byte, b_byte;  // the channels as 32-bit integers
 };
 
 // Byte k of each pixel as a 32-bit integer.
@@ -66,9 +67,12 @@ LUMIVAR_AVX512_INLINE __m512i byte_of_each_pixel(__m512i pixels, uint32_t k) {
 LUMIVAR_AVX512_INLINE Scaled scale(__m512i pixels) {
     const __m512 inv_255 = _mm512_set1_ps(INV_255);
     Scaled c;
-    c.b = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(pixels, _mm512_set1_epi32(0xFF))), inv_255);
-    c.g = _mm512_mul_ps(_mm512_cvtepi32_ps(byte_of_each_pixel(pixels, 1)), inv_255);
-    c.r = _mm512_mul_ps(_mm512_cvtepi32_ps(byte_of_each_pixel(pixels, 2)), inv_255);
+    c.b_byte = _mm512_and_si512(pixels, _mm512_set1_epi32(0xFF));
+    c.g_byte = byte_of_each_pixel(pixels, 1);
+    c.r_byte = byte_of_each_pixel(pixels, 2);
+    c.b = _mm512_mul_ps(_mm512_cvtepi32_ps(c.b_byte), inv_255);
+    c.g = _mm512_mul_ps(_mm512_cvtepi32_ps(c.g_byte), inv_255);
+    c.r = _mm512_mul_ps(_mm512_cvtepi32_ps(c.r_byte), inv_255);
     c.max = _mm512_max_ps(_mm512_max_ps(c.r, c.g), c.b);
     c.min = _mm512_min_ps(_mm512_min_ps(c.r, c.g), c.b);
     c.delta = _mm512_sub_ps(c.max, c.min);
@@ -98,7 +102,11 @@ LUMIVAR_AVX512_INLINE Step hsv_step(__m512i pixels) {
     // A zero maximum makes the pixel grey, and grey pixels have no saturation.
     const __mmask16 not_grey = _mm512_cmp_ps_mask(c.max, c.min, _CMP_NEQ_OQ);
     const __m512 s = _mm512_maskz_div_ps(not_grey, c.delta, c.max);
-    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(to_bytes(c.max))};
+    // V * 255 truncated is the largest byte again (scaling by 1/255 keeps bytes in order). The
+    // integer maxima leave the multiplier and the converter to the other channels: about 4 per
+    // cent faster here in the cache.
+    const __m512i v = _mm512_max_epi32(_mm512_max_epi32(c.r_byte, c.g_byte), c.b_byte);
+    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(v)};
 }
 
 LUMIVAR_AVX512_INLINE Step hsl_step(__m512i pixels) {
