@@ -41,8 +41,10 @@ struct Buffer {
     }
 };
 
+// Not inlined into main: the engines compile a function that runs often with their optimising
+// compiler, but main, which runs once, stays with the first, quick one.
 #if defined(__wasm_simd128__)
-void copy_limit(const uint8_t* source, uint8_t* const channels[3], size_t bytes) {
+__attribute__((noinline)) void copy_limit(const uint8_t* source, uint8_t* const channels[3], size_t bytes) {
     size_t j = 0;
     for (; j + 16 <= bytes; j += 16) {
         const v128_t v = wasm_v128_load(source + j);
@@ -53,7 +55,7 @@ void copy_limit(const uint8_t* source, uint8_t* const channels[3], size_t bytes)
     for (int k = 0; k < 3; ++k) std::memcpy(channels[k] + j, source + j, bytes - j);
 }
 #else
-void copy_limit(const uint8_t* source, uint8_t* const channels[3], size_t bytes) {
+__attribute__((noinline)) void copy_limit(const uint8_t* source, uint8_t* const channels[3], size_t bytes) {
     size_t j = 0;
     for (; j + 8 <= bytes; j += 8) {
         uint64_t v;
