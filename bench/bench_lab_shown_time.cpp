@@ -332,8 +332,10 @@ void print_summary() {
             for (int m = 0; m < 5; ++m) {
                 const std::vector<double>& mine = m < 4 ? chosen->figures.models[m] : chosen->figures.pictures;
                 const std::vector<double>& theirs = m < 4 ? r.figures.models[m] : r.figures.pictures;
+                // Against the chosen version itself, forced, a difference is the machine's noise.
+                const bool itself = chosen->mode == "chosen:" + r.mode;
                 if (median(mine) > median(theirs) + 1e-9)
-                    losses += std::string(" ") + names[m] + " against " + r.mode + ";";
+                    losses += std::string(" ") + names[m] + " against " + r.mode + (itself ? " (itself)" : "") + ";";
             }
         }
         std::printf("chosen version slower in median:%s\n", losses.empty() ? " nowhere" : losses.c_str());
