@@ -45,8 +45,8 @@ constexpr int PLANE = -1;
 
 // Bytes 0 to 2 of four pixels from the bytes I0 to I3 of values, byte 3 of the pixels kept. A
 // swizzle by constant indices, each below 16 or with its top bit set (a zero byte), is one
-// instruction on x86-64; the engines build a two-vector shuffle of the same bytes from two, and
-// load both index vectors anew each time.
+// instruction on x86-64; a shuffle of two vectors takes the engines two and an OR, and they
+// build both index vectors anew each time (measured three times slower for RGB).
 template <int I0, int I1, int I2, int I3>
 LUMIVAR_SIMD128_INLINE void store_spread(uint8_t* channel_pixels, v128_t values) {
     const v128_t spread = wasm_i8x16_swizzle(
@@ -80,9 +80,9 @@ LUMIVAR_SIMD128_INLINE Planes planes(v128_t low, v128_t high) {
             wasm_i64x2_shuffle(wasm_i8x16_swizzle(low, red), wasm_i8x16_swizzle(high, red), 0, 2)};
 }
 
-// The eight 16-bit lanes of a plane as floats, exactly: the even pixels (0, 2, 4, 6) in even,
-// the odd ones in odd. Taking the lanes apart so costs one instruction per vector; the engines
-// widen the high half in two.
+// The eight 16-bit lanes of a plane as floats, exactly: the even pixels (0, 2, 4, 6) in half[0],
+// the odd ones in half[1]. Taking the lanes apart so costs one instruction per vector. (Widened
+// half by half instead, the conversion is done one lane at a time by the compiler.)
 struct Floats {
     v128_t half[2];
 };
@@ -102,14 +102,15 @@ LUMIVAR_SIMD128_INLINE Floats scale(v128_t plane) {
 // engines turn wasm's saturating conversion into several instructions on x86-64; here floor
 // truncates (x >= 0), and adding 2^23 to the whole number 0..255 puts it in the low mantissa
 // bits. A lane that is not a number (0 / 0 for a grey pixel) stays one: its payload is the
-// canonical one (wasm gives no other to an operation on numbers), whose low byte is 0, the hue
-// and saturation of grey.
+// canonical one (wasm gives no other to an operation on numbers), whose low 16 bits are 0, the
+// hue and saturation of grey.
 LUMIVAR_SIMD128_INLINE v128_t to_byte_lanes(v128_t component) {
     const v128_t whole = wasm_f32x4_floor(wasm_f32x4_mul(component, wasm_f32x4_splat(255.0f)));
     return wasm_f32x4_add(whole, wasm_f32x4_splat(8388608.0f));
 }
 
-// The bytes of the even and the odd pixels (to_byte_lanes) back in one plane.
+// The bytes of the even and the odd pixels (to_byte_lanes) back in one plane: the upper 16 bits
+// of each lane hold only the float's exponent.
 LUMIVAR_SIMD128_INLINE Channel to_bytes(const v128_t component[2]) {
     const v128_t even = wasm_v128_and(to_byte_lanes(component[0]), wasm_i32x4_splat(0xFFFF));
     const v128_t odd = wasm_i32x4_shl(to_byte_lanes(component[1]), 16);
