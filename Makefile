@@ -1,5 +1,6 @@
 # The commands people type. Each one installs what is missing first.
-.PHONY: run program test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows web bench-web
+.PHONY: run program test build bench fuzz screenshots install uninstall deps clean test-arm64 windows test-windows dist-windows \
+        web bench-web test-web-decompose bench-web-decompose
 
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -41,6 +42,18 @@ test-arm64: deps
 	@cmake --build --preset arm64 -j $(JOBS)
 	@ctest --preset arm64
 
+# The decomposition built for WebAssembly with Debian's Emscripten, and its tests (the
+# all-colours comparison of the SIMD128 version with the scalar one included) under node.
+test-web-decompose: deps
+	@scripts/install-deps --web
+	@NODE_PATH=/usr/share/nodejs cmake --preset web-decompose >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build --preset web-decompose -j $(JOBS)
+	@ctest --preset web-decompose
+
+# Its speed under node and in headless Chromium, beside the copy limit (scripts/bench-web-decompose).
+bench-web-decompose: test-web-decompose
+	@scripts/bench-web-decompose build/web-decompose
+
 screenshots: build
 	@scripts/make-screenshots
 
@@ -63,7 +76,7 @@ serve-web: web
 dist-web: web
 	@scripts/make-web-dist build/web
 
-test-web: web build
+test-web: web build test-web-decompose
 	@scripts/install-deps --web
 	@scripts/test-web
 

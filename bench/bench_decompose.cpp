@@ -1,7 +1,10 @@
 // The decomposition passes, one thread, on the laboratory's 401 x 401 buffers and on
 // 4096 x 4096 ones: the dispatched version, each version this CPU runs, the copy limit (one read
 // of the source, three plain stores of the same bytes) and, for HSV and HSL, OpenCV's cvtColor
-// on a three-byte BGR image. Each case reports ns_per_pixel; a summary of ratios follows.
+// on a three-byte BGR image. On x86-64 the 401 x 401 cases run once more on cold buffers ("cold_"),
+// every line of the four flushed from the caches before each pass: the state of the laboratory's
+// buffers after a click, when the user's pause has let other work take the caches. Each case
+// reports ns_per_pixel; a summary of ratios follows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -134,6 +137,15 @@ __attribute__((target("avx2"))) void copy_limit_avx2(const uint8_t* source, uint
 }
 #endif
 
+#if defined(__x86_64__)
+void flush_from_caches(Buffers& b) {
+    const size_t bytes = IMAGE_HEADER_BYTES + 4 * b.pixels;
+    for (uint8_t* block : {b.source.data(), b.channels[0].data(), b.channels[1].data(), b.channels[2].data()})
+        for (size_t j = 0; j < bytes; j += 64) _mm_clflush(block + j);
+    _mm_mfence();
+}
+#endif
+
 // Sixteen bytes at a time: the baseline for every processor.
 void copy_limit_portable(const uint8_t* source, uint8_t* const channels[3], size_t bytes) {
     size_t j = 0;
@@ -205,6 +217,50 @@ void configure(benchmark::internal::Benchmark* bench) {
     });
 }
 
+#if defined(__x86_64__)
+// One pass on cold buffers per iteration, timed alone.
+template <typename Body>
+void measure_cold(benchmark::State& state, const std::string& name, Buffers& b, Body body) {
+    double seconds = 0.0;
+    for (auto _ : state) {
+        flush_from_caches(b);
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        const double pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(pass);
+        seconds += pass;
+    }
+    if (state.iterations() == 0) return;
+    const double ns_per_pixel = seconds * 1e9 / (double(state.iterations()) * double(b.pixels));
+    state.counters["ns_per_pixel"] = ns_per_pixel;
+    record(name, int64_t(state.iterations()), ns_per_pixel);
+}
+
+void register_cold_cases(int model) {
+    const int side = SIDES[0];
+    auto add = [&](const std::string& variant, lab::PassFunction pass) {
+        const std::string name = case_name(side, model, "cold_" + variant);
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+            Buffers& b = buffers_of_side(side);
+            uint8_t* const pixels[3] = {b.channels[0].data() + IMAGE_HEADER_BYTES,
+                                        b.channels[1].data() + IMAGE_HEADER_BYTES,
+                                        b.channels[2].data() + IMAGE_HEADER_BYTES};
+            const uint8_t* source = b.source.data() + IMAGE_HEADER_BYTES;
+            if (pass) {
+                measure_cold(state, name, b, [&] { pass(source, pixels, b.pixels); });
+            } else {
+                const CopyFunction copy_pixels = widest_copy();
+                measure_cold(state, name, b, [&] { copy_pixels(source, pixels, 4 * b.pixels); });
+            }
+        })->UseManualTime();
+    };
+    add("dispatched", lab::dispatched_version().passes[model]);
+    for (const lab::DecomposeVersion& version : lab::decompose_versions())
+        if (version.supported) add(version.name, version.passes[model]);
+    add("copy_limit", nullptr);
+}
+#endif
+
 void register_cases() {
     for (int side : SIDES) {
         for (int model = 0; model < lab::COLOR_MODEL_COUNT; ++model) {
@@ -239,6 +295,10 @@ void register_cases() {
                 measure(state, copy, b.pixels,
                         [&] { copy_pixels(b.source.data() + IMAGE_HEADER_BYTES, pixels, 4 * b.pixels); });
             }));
+
+#if defined(__x86_64__)
+            if (side == SIDES[0]) register_cold_cases(model);
+#endif
 
 #if defined(LUMIVAR_BENCH_OPENCV)
             if (model == int(ColorModel::HSV) || model == int(ColorModel::HSL)) {
@@ -297,6 +357,22 @@ void print_summary() {
             }
             std::printf("\n");
         }
+    }
+    bool cold_header = false;
+    for (int model = 0; model < lab::COLOR_MODEL_COUNT; ++model) {
+        const int side = SIDES[0];
+        const double copy = figure(case_name(side, model, "cold_copy_limit"));
+        if (copy == 0.0) continue;
+        if (!cold_header) {
+            std::printf("\nOn cold buffers, %d x %d, against the cold copy limit:\n", side, side);
+            cold_header = true;
+        }
+        std::printf("%-4s %5d  copy %.3f", MODEL_NAMES[model], side, copy);
+        for (const lab::DecomposeVersion& version : lab::decompose_versions()) {
+            const double ns = figure(case_name(side, model, std::string("cold_") + version.name));
+            if (ns > 0.0) std::printf("  %s %.3f (%.2fx)", version.name, ns, ns / copy);
+        }
+        std::printf("\n");
     }
 }
 

@@ -1,15 +1,21 @@
 // The conversion time that the laboratory shows, as a user reads it: build/lumivar under a
-// private Xvfb, started several times for the first screen, then each model clicked 10 times and
-// each picture 3 times with a user's pause between clicks. The figure is read off the window:
-// every text "%6.2f ms" from 0.00 to 99.99 is drawn once in the program's font, white on the
-// screen grey, and the timing cell at (815, 795) is looked up among them.
+// private Xvfb, started in turn with the version the program chooses for the CPU and with each
+// fast version this CPU runs forced (LUMIVAR_SIMD). Each start is a block: the first screen,
+// then each model clicked a few times and each picture once, with a user's pause between clicks.
+// The versions take turns block by block, so that a slow spell of a shared machine hits all of
+// them; every other block runs the chosen version first and the forced ones after it, the others
+// the forced ones first, so that whatever the first start warms up (the server, the caches, the
+// clock) favours neither side, and each order is reported apart. The scalar version is left out:
+// it is slower by an order of magnitude. The figure is read off the window: every text
+// "%6.2f ms" from 0.00 to 99.99 is drawn once in the program's font, white on the screen grey,
+// and the timing cell at (815, 795) is looked up among them. A second benchmark starts the
+// Windows program under Wine (LUMIVAR_WINDOWS_EXE; skipped when it is not set) with the version
+// it chooses, and reads the figure inside the frame that Wine draws.
 //
-// One run with the version the program chooses for the CPU, one with AVX2 forced
-// (LUMIVAR_SIMD=avx2), and one of the Windows program under Wine (LUMIVAR_WINDOWS_EXE; skipped
-// when it is not set) with the version it chooses, read inside the frame that Wine draws.
-// Counters are in microseconds: medians and maxima per model, for the picture clicks and for
-// the first screen. LUMIVAR_BENCH_PAUSE_MS (300) sets the pause, LUMIVAR_BENCH_STARTS (10) the
-// number of starts.
+// Counters are in microseconds: medians and maxima per model, for the picture clicks and for the
+// first screen; a table of medians and the comparison per order follow. LUMIVAR_BENCH_PAUSE_MS
+// (300) sets the pause, LUMIVAR_BENCH_BLOCKS (10) the blocks per version, LUMIVAR_BENCH_ROUNDS
+// (3) the clicks on each model per block; LUMIVAR_BUILD_DIR names another build's program.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
@@ -114,7 +120,7 @@ struct Figures {
 
 struct Session {
     Session(Probe& p, const FigureReader& r, const std::string& program_path,
-            const std::filesystem::path& picture_folder, bool under_wine)
+            const std::filesystem::path& picture_folder, bool under_wine = false)
         : probe(p), reader(r), program(program_path), folder(picture_folder), wine(under_wine) {}
     Probe& probe;
     const FigureReader& reader;
@@ -181,6 +187,19 @@ std::string list(const std::vector<double>& v) {
     return out;
 }
 
+// Every run's figures, by order and mode, for the summary.
+struct Run {
+    std::string order;
+    std::string mode;
+    bool chosen;
+    Figures figures;
+};
+
+std::vector<Run>& runs() {
+    static std::vector<Run> all;
+    return all;
+}
+
 void report(benchmark::State& state, const char* mode, const Figures& f) {
     auto put = [&](const std::string& name, const std::vector<double>& v) {
         state.counters[name + "_med_us"] = median(v) * 1000;
@@ -200,22 +219,54 @@ void report(benchmark::State& state, const char* mode, const Figures& f) {
     std::fflush(stdout);
 }
 
-// The name of the version the program runs: the one asked for, or the one chosen for the CPU.
-std::optional<std::string> version_run(const char* simd) {
-    for (const lab::DecomposeVersion& v : lab::decompose_versions())
-        if (simd && v.supported && std::string(v.name) == simd) return v.name;
-    if (simd) return std::nullopt;
+// The name of the version the program chooses for the CPU: the widest it runs.
+std::string widest_supported() {
     std::string widest;
     for (const lab::DecomposeVersion& v : lab::decompose_versions())
         if (v.supported) widest = v.name;
     return widest;
 }
 
-void shown_time(benchmark::State& state, const char* simd, bool wine) {
-    const std::optional<std::string> version = version_run(simd);
-    if (!version) return state.SkipWithError("this CPU does not run the version asked for");
-    if (wine && wine_test::windows_program_path().empty())
-        return state.SkipWithError("LUMIVAR_WINDOWS_EXE is not set");
+// The fast versions this CPU runs, by name.
+std::vector<const char*> forced_versions() {
+    std::vector<const char*> names;
+    for (const lab::DecomposeVersion& v : lab::decompose_versions())
+        if (v.supported && std::string(v.name) != "scalar") names.push_back(v.name);
+    return names;
+}
+
+struct Mode {
+    const char* simd;  // LUMIVAR_SIMD, or null for the version chosen for the CPU
+    std::string name;
+};
+
+// One start of the program: its first screen, then rounds of clicks on every model and one
+// click on every picture. Every click changes the menu, so the new figure is known to be on the
+// screen once the menu shows the click's choice. False on failure, the reason in s.why.
+bool run_block(Session& s, milliseconds pause, int rounds, Figures& f) {
+    const std::optional<double> first = s.start();
+    if (!first) return false;
+    f.first_screen.push_back(*first);
+    for (int round = 0; round < rounds; ++round) {
+        for (int k = 1; k <= lab::COLOR_MODEL_COUNT; ++k) {
+            const int m = k % lab::COLOR_MODEL_COUNT;
+            std::this_thread::sleep_for(pause);
+            const auto figure = s.click(lab::MODEL_ITEMS[m], static_cast<lab::ColorModel>(m), 1);
+            if (!figure) return false;
+            f.models[m].push_back(*figure);
+        }
+    }
+    for (int k = 1; k <= lab::PICTURE_COUNT; ++k) {
+        const int p = k % lab::PICTURE_COUNT;
+        std::this_thread::sleep_for(pause);
+        const auto figure = s.click(lab::PICTURE_ITEMS[p], lab::ColorModel::RGB, p + 1);
+        if (!figure) return false;
+        f.pictures.push_back(*figure);
+    }
+    return true;
+}
+
+void shown_time(benchmark::State& state) {
     if (!lumivar_test::shared_xvfb()) return state.SkipWithError("no Xvfb");
     Probe probe;
     if (!open_probe(probe)) return state.SkipWithError("no X connection");
@@ -223,59 +274,136 @@ void shown_time(benchmark::State& state, const char* simd, bool wine) {
     PictureFolder folder{"bench-shown-time"};
     if (!lab::write_sample_pictures(folder.path.string()).empty())
         return state.SkipWithError("cannot write the sample pictures");
-    if (simd) setenv("LUMIVAR_SIMD", simd, 1);
-    else unsetenv("LUMIVAR_SIMD");
-    const std::string program = wine ? wine_test::windows_program_path() : lab_program_path(LUMIVAR_DEFAULT_BUILD_DIR);
+    const std::string program = lab_program_path(LUMIVAR_DEFAULT_BUILD_DIR);
     const FigureReader reader;
     const milliseconds pause(env_number("LUMIVAR_BENCH_PAUSE_MS", 300));
-    const int starts = std::max(1, env_number("LUMIVAR_BENCH_STARTS", 10));
-    const std::string mode_name = (wine ? "wine:" : "") + (simd ? *version : "chosen:" + *version);
-    const char* mode = mode_name.c_str();
+    const int blocks = std::max(2, env_number("LUMIVAR_BENCH_BLOCKS", 10));
+    const int rounds = std::max(1, env_number("LUMIVAR_BENCH_ROUNDS", 3));
+
+    std::vector<Mode> forced;
+    for (const char* simd : forced_versions()) forced.push_back({simd, simd});
+    const Mode chosen{nullptr, "chosen:" + widest_supported()};
+    const char* const order_names[2] = {"chosen_first", "forced_first"};
 
     for (auto _ : state) {
-        Figures f;
-        for (int i = 0; i < starts; ++i) {
-            Session s{probe, reader, program, folder.path, wine};
-            const std::optional<double> first = s.start();
-            if (!first) return state.SkipWithError(s.why.c_str());
-            f.first_screen.push_back(*first);
-            if (i + 1 < starts) continue;
-
-            // The last start goes on to the clicks: every click changes the menu, so the new
-            // figure is known to be on the screen once the menu shows the click's choice.
-            for (int round = 0; round < 10; ++round) {
-                for (int k = 1; k <= lab::COLOR_MODEL_COUNT; ++k) {
-                    const int m = k % lab::COLOR_MODEL_COUNT;
-                    std::this_thread::sleep_for(pause);
-                    const auto figure = s.click(lab::MODEL_ITEMS[m], static_cast<lab::ColorModel>(m), 1);
-                    if (!figure) return state.SkipWithError(s.why.c_str());
-                    f.models[m].push_back(*figure);
-                }
-            }
-            for (int round = 0; round < 3; ++round) {
-                for (int k = 1; k <= lab::PICTURE_COUNT; ++k) {
-                    const int p = k % lab::PICTURE_COUNT;
-                    std::this_thread::sleep_for(pause);
-                    const auto figure = s.click(lab::PICTURE_ITEMS[p], lab::ColorModel::RGB, p + 1);
-                    if (!figure) return state.SkipWithError(s.why.c_str());
-                    f.pictures.push_back(*figure);
-                }
+        std::map<std::string, Figures> figures[2];  // by order, then by mode
+        for (int block = 0; block < blocks; ++block) {
+            const int order = block % 2;
+            std::vector<Mode> sequence;
+            if (order == 0) sequence.push_back(chosen);
+            sequence.insert(sequence.end(), forced.begin(), forced.end());
+            if (order == 1) sequence.push_back(chosen);
+            for (const Mode& mode : sequence) {
+                if (mode.simd) setenv("LUMIVAR_SIMD", mode.simd, 1);
+                else unsetenv("LUMIVAR_SIMD");
+                Session s{probe, reader, program, folder.path};
+                if (!run_block(s, pause, rounds, figures[order][mode.name]))
+                    return state.SkipWithError((mode.name + ": " + s.why).c_str());
             }
         }
-        std::vector<double> all = f.pictures;
-        for (const auto& m : f.models) all.insert(all.end(), m.begin(), m.end());
+        std::vector<double> all;
+        for (int order = 0; order < 2; ++order) {
+            auto add = [&](const Mode& mode) {
+                const Figures& f = figures[order][mode.name];
+                report(state, (std::string(order_names[order]) + " " + mode.name).c_str(), f);
+                runs().push_back({order_names[order], mode.name, mode.simd == nullptr, f});
+                if (!mode.simd)
+                    for (const std::vector<double>& m : f.models) all.insert(all.end(), m.begin(), m.end());
+            };
+            if (order == 0) add(chosen);
+            for (const Mode& mode : forced) add(mode);
+            if (order == 1) add(chosen);
+        }
         state.SetIterationTime(median(all) / 1000.0);
-        report(state, mode, f);
     }
-    state.SetLabel(*version);
+    state.SetLabel(chosen.name);
     close_probe(probe);
 }
 
-BENCHMARK_CAPTURE(shown_time, chosen, nullptr, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(shown_time, avx2, "avx2", false)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-// The Windows program's version is its own choice for the CPU, which is the same one.
-BENCHMARK_CAPTURE(shown_time, wine, nullptr, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// The Windows program under Wine (LUMIVAR_WINDOWS_EXE; skipped when it is not set), with the
+// version it chooses for the CPU, read inside the frame that Wine draws.
+void shown_time_wine(benchmark::State& state) {
+    if (wine_test::windows_program_path().empty())
+        return state.SkipWithError("LUMIVAR_WINDOWS_EXE is not set");
+    if (!lumivar_test::shared_xvfb()) return state.SkipWithError("no Xvfb");
+    Probe probe;
+    if (!open_probe(probe)) return state.SkipWithError("no X connection");
+    XSetErrorHandler(ignore_errors);
+    PictureFolder folder{"bench-shown-time-wine"};
+    if (!lab::write_sample_pictures(folder.path.string()).empty())
+        return state.SkipWithError("cannot write the sample pictures");
+    const std::string program = wine_test::windows_program_path();
+    const FigureReader reader;
+    const milliseconds pause(env_number("LUMIVAR_BENCH_PAUSE_MS", 300));
+    const int blocks = std::max(1, env_number("LUMIVAR_BENCH_BLOCKS", 10));
+    const int rounds = std::max(1, env_number("LUMIVAR_BENCH_ROUNDS", 3));
+    unsetenv("LUMIVAR_SIMD");
+    for (auto _ : state) {
+        Figures f;
+        for (int block = 0; block < blocks; ++block) {
+            Session s{probe, reader, program, folder.path, true};
+            if (!run_block(s, pause, rounds, f)) return state.SkipWithError(s.why.c_str());
+        }
+        report(state, "wine", f);
+        std::vector<double> all;
+        for (const std::vector<double>& m : f.models) all.insert(all.end(), m.begin(), m.end());
+        state.SetIterationTime(median(all) / 1000.0);
+    }
+    state.SetLabel("wine:chosen");
+    close_probe(probe);
+}
+
+// Per order: the medians (and maxima) side by side, and whether the chosen version was as fast
+// as every forced one in every model. Figures are read to 0.01 ms, so a tie is no loss.
+void print_summary() {
+    const char* names[] = {"RGB", "HSL", "HSV", "CMY", "picture"};
+    for (const char* order : {"chosen_first", "forced_first"}) {
+        const Run* chosen = nullptr;
+        bool any = false;
+        for (const Run& r : runs()) {
+            if (r.order != order) continue;
+            if (!any) {
+                std::printf("\n%s: median (max) ms after a click\n%-16s", order, "");
+                for (const char* n : names) std::printf(" %13s", n);
+                std::printf("\n");
+                any = true;
+            }
+            if (r.chosen) chosen = &r;
+            std::printf("%-16s", r.mode.c_str());
+            for (int m = 0; m < 5; ++m) {
+                const std::vector<double>& v = m < 4 ? r.figures.models[m] : r.figures.pictures;
+                std::printf("   %4.2f (%4.2f)", median(v), maximum(v));
+            }
+            std::printf("\n");
+        }
+        if (!chosen) continue;
+        std::string losses;
+        for (const Run& r : runs()) {
+            if (r.order != order || r.chosen) continue;
+            for (int m = 0; m < 5; ++m) {
+                const std::vector<double>& mine = m < 4 ? chosen->figures.models[m] : chosen->figures.pictures;
+                const std::vector<double>& theirs = m < 4 ? r.figures.models[m] : r.figures.pictures;
+                // Against the chosen version itself, forced, a difference is the machine's noise.
+                const bool itself = chosen->mode == "chosen:" + r.mode;
+                if (median(mine) > median(theirs) + 1e-9)
+                    losses += std::string(" ") + names[m] + " against " + r.mode + (itself ? " (itself)" : "") + ";";
+            }
+        }
+        std::printf("chosen version slower in median:%s\n", losses.empty() ? " nowhere" : losses.c_str());
+    }
+    std::fflush(stdout);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK(shown_time)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(shown_time_wine)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    print_summary();
+    return 0;
+}

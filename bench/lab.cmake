@@ -14,8 +14,8 @@ target_compile_definitions(bench_lab_startup PRIVATE LUMIVAR_DEFAULT_BUILD_DIR="
 add_dependencies(bench_lab_startup lumivar)
 
 # The time the program shows after its first screen and after clicks, read off its window under
-# Xvfb, with the decomposition version chosen for the CPU and with AVX2 forced; and the Windows
-# program's under Wine (LUMIVAR_WINDOWS_EXE).
+# Xvfb, with the decomposition version chosen for the CPU and with each fast one forced, in both
+# orders; and the Windows program's under Wine (LUMIVAR_WINDOWS_EXE).
 if(NOT TARGET lumivar_wine_program)
   add_library(lumivar_wine_program STATIC ${PROJECT_SOURCE_DIR}/tests/windows/wine_program.cpp
     ${PROJECT_SOURCE_DIR}/tests/windows/private_cups.cpp)

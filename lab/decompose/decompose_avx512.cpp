@@ -1,8 +1,8 @@
 // The passes for x86-64 processors with AVX-512 F and BW: sixteen pixels per step. Each
 // operation is the single-precision one the scalar passes perform, in the same order, so the
-// bytes are the same; only the lightness byte comes from one product (see below). Byte-masked
-// stores leave every fourth byte untouched, and the partial steps at the start and the end mask
-// off the pixels outside the range in their loads and stores.
+// bytes are the same; only V is taken as the largest byte, and the lightness byte from one
+// product (see below). Byte-masked stores leave every fourth byte untouched, and the partial
+// steps at the start and the end mask off the pixels outside the range in their loads and stores.
 #if defined(__x86_64__)
 // GCC 12 reports the deliberately undefined inputs inside its own AVX-512 intrinsics as "may be
 // used uninitialized" once they are inlined; the warning is about the header, not this code.
@@ -55,6 +55,7 @@ LUMIVAR_AVX512_INLINE __m512i lightness_bytes(__m512 sum) {
 
 struct Scaled {
     __m512 r, g, b, max, min, delta;
+    __m512i r_byte, g_byte, b_byte;  // the channels as 32-bit integers
 };
 
 // Byte k of each pixel as a 32-bit integer.
@@ -66,9 +67,12 @@ LUMIVAR_AVX512_INLINE __m512i byte_of_each_pixel(__m512i pixels, uint32_t k) {
 LUMIVAR_AVX512_INLINE Scaled scale(__m512i pixels) {
     const __m512 inv_255 = _mm512_set1_ps(INV_255);
     Scaled c;
-    c.b = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(pixels, _mm512_set1_epi32(0xFF))), inv_255);
-    c.g = _mm512_mul_ps(_mm512_cvtepi32_ps(byte_of_each_pixel(pixels, 1)), inv_255);
-    c.r = _mm512_mul_ps(_mm512_cvtepi32_ps(byte_of_each_pixel(pixels, 2)), inv_255);
+    c.b_byte = _mm512_and_si512(pixels, _mm512_set1_epi32(0xFF));
+    c.g_byte = byte_of_each_pixel(pixels, 1);
+    c.r_byte = byte_of_each_pixel(pixels, 2);
+    c.b = _mm512_mul_ps(_mm512_cvtepi32_ps(c.b_byte), inv_255);
+    c.g = _mm512_mul_ps(_mm512_cvtepi32_ps(c.g_byte), inv_255);
+    c.r = _mm512_mul_ps(_mm512_cvtepi32_ps(c.r_byte), inv_255);
     c.max = _mm512_max_ps(_mm512_max_ps(c.r, c.g), c.b);
     c.min = _mm512_min_ps(_mm512_min_ps(c.r, c.g), c.b);
     c.delta = _mm512_sub_ps(c.max, c.min);
@@ -98,7 +102,11 @@ LUMIVAR_AVX512_INLINE Step hsv_step(__m512i pixels) {
     // A zero maximum makes the pixel grey, and grey pixels have no saturation.
     const __mmask16 not_grey = _mm512_cmp_ps_mask(c.max, c.min, _CMP_NEQ_OQ);
     const __m512 s = _mm512_maskz_div_ps(not_grey, c.delta, c.max);
-    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(to_bytes(c.max))};
+    // V * 255 truncated is the largest byte again (scaling by 1/255 keeps bytes in order). The
+    // integer maxima leave the multiplier and the converter to the other channels: about 4 per
+    // cent faster here in the cache.
+    const __m512i v = _mm512_max_epi32(_mm512_max_epi32(c.r_byte, c.g_byte), c.b_byte);
+    return {spread(to_bytes(h)), spread(to_bytes(s)), spread(v)};
 }
 
 LUMIVAR_AVX512_INLINE Step hsl_step(__m512i pixels) {
@@ -126,6 +134,20 @@ LUMIVAR_AVX512_INLINE Step cmy_step(__m512i pixels) {
             _mm512_xor_si512(rgb.c3, all_bits)};
 }
 
+// A byte-masked store to a line that is not in the cache is slow on Zen 4: the line is not
+// fetched ahead as it is for a whole-line store or a load, so the stores wait for memory one
+// after another. On buffers that have just gone cold (the laboratory's after a click) and on
+// 4096 x 4096 buffers, the passes took 1.3 to 1.45 times as long without asking for the lines;
+// 512 bytes ahead, on all four streams, brings them to the copy speed and costs nothing
+// measurable in the cache. Prefetching is only a hint: it never faults, even past the end of a
+// buffer.
+constexpr size_t PREFETCH_BYTES = 512;
+
+// The address is formed as an integer: it may lie past the end of the buffer.
+LUMIVAR_AVX512_INLINE void prefetch(const uint8_t* pixels, size_t at) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(pixels) + at + PREFETCH_BYTES), _MM_HINT_T0);
+}
+
 // Pixels [at, at + count) for count < WIDTH; masked-off pixels are neither read nor written, so
 // nothing outside those pixels is touched.
 template <Step (*STEP)(__m512i)>
@@ -149,10 +171,12 @@ LUMIVAR_AVX512 void run(const uint8_t* source, uint8_t* const channels[3], size_
     uint8_t* const c1 = channels[0];
     uint8_t* const c2 = channels[1];
     uint8_t* const c3 = channels[2];
-    // No software prefetch: unlike the AVX2 passes, these run faster without it on small
-    // buffers and large alike, the hardware prefetcher keeping up with whole-line stores.
     for (; i + WIDTH <= pixel_count; i += WIDTH) {
         const size_t at = 4 * i;
+        prefetch(source, at);
+        prefetch(c1, at);
+        prefetch(c2, at);
+        prefetch(c3, at);
         const Step out = STEP(_mm512_loadu_si512(source + at));
         _mm512_mask_storeu_epi8(c1 + at, COLOUR_BYTES, out.c1);
         _mm512_mask_storeu_epi8(c2 + at, COLOUR_BYTES, out.c2);

@@ -51,6 +51,13 @@ VersionTable build_table() {
     table.versions[table.count++] = {"neon", true,
         {decompose_rgb_neon, decompose_hsl_neon, decompose_hsv_neon, decompose_cmy_neon}};
     (void)cpu;
+#elif defined(__wasm_simd128__)
+    // A wasm module is checked as a whole before it runs: one built with SIMD128 (-msimd128)
+    // runs only where the engine has it, every current browser, and there the version always
+    // can run. A build without it has the scalar version alone.
+    table.versions[table.count++] = {"simd128", true,
+        {decompose_rgb_simd128, decompose_hsl_simd128, decompose_hsv_simd128, decompose_cmy_simd128}};
+    (void)cpu;
 #else
     (void)cpu;
 #endif

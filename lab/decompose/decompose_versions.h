@@ -16,7 +16,7 @@ using PassFunction = void (*)(const uint8_t* source_pixels, uint8_t* const chann
                               size_t pixel_count);
 
 struct DecomposeVersion {
-    const char* name;                        // "scalar", "sse4.1", "avx2", "avx512", "neon"
+    const char* name;                        // "scalar", "sse4.1", "avx2", "avx512", "neon", "simd128"
     bool supported;                          // whether this CPU can run it
     PassFunction passes[COLOR_MODEL_COUNT];  // indexed by the ColorModel value
 };
@@ -25,7 +25,7 @@ struct DecomposeVersion {
 std::span<const DecomposeVersion> decompose_versions();
 
 // The widest supported version, chosen on the first call; LUMIVAR_SIMD may name another
-// supported one ("scalar", "sse4.1", "avx2", "avx512", "neon") to be chosen instead.
+// supported one ("scalar", "sse4.1", "avx2", "avx512", "neon", "simd128") to be chosen instead.
 const DecomposeVersion& dispatched_version();
 
 // The scalar passes: the reference, and the version for processors without a fast one.
@@ -56,6 +56,13 @@ void decompose_rgb_neon(const uint8_t* source_pixels, uint8_t* const channel_pix
 void decompose_hsl_neon(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
 void decompose_hsv_neon(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
 void decompose_cmy_neon(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
+#endif
+
+#if defined(__wasm_simd128__)
+void decompose_rgb_simd128(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
+void decompose_hsl_simd128(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
+void decompose_hsv_simd128(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
+void decompose_cmy_simd128(const uint8_t* source_pixels, uint8_t* const channel_pixels[3], size_t pixel_count);
 #endif
 
 }  // namespace lab

@@ -6,8 +6,9 @@ lumivar_test(NAME decompose_examples
 lumivar_test(NAME decompose_exhaustive
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/decompose_exhaustive_test.cpp
   LIBS lumivar_decompose)
-# It sets the variable with setenv, which the Windows C library lacks.
-if(NOT WIN32)
+# It sets the variable with setenv, which the Windows C library lacks, and runs each case in a
+# child process, which wasm has none of (the wasm build has one version to choose anyway).
+if(NOT WIN32 AND NOT EMSCRIPTEN)
   lumivar_test(NAME decompose_forced_version
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/decompose_forced_version_test.cpp
     LIBS lumivar_decompose)
