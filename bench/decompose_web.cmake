@@ -2,6 +2,10 @@
 # the same program as one self-contained script, bench_decompose_web_page.js with the .wasm
 # inside, for a browser: bench_decompose_web.html runs it, also from file://.
 # scripts/bench-web-decompose runs both.
+# The native benchmark build takes every file here; this one is for the wasm build alone.
+if(NOT EMSCRIPTEN)
+  return()
+endif()
 foreach(target bench_decompose_web bench_decompose_web_page)
   add_executable(${target} ${CMAKE_CURRENT_LIST_DIR}/bench_decompose_web.cpp)
   target_link_libraries(${target} PRIVATE lumivar_decompose)
