@@ -10,20 +10,10 @@
 
 #include <shellapi.h>
 
+#include "platform/files/wide_path_win32.h"
+
 namespace platform::win32 {
 namespace {
-
-// nullopt for text that is no valid UTF-16 (a lone surrogate).
-std::optional<std::string> utf8_of_wide(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),
-                                      static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::nullopt;
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 DroppedFiles paths_of(HDROP drop) {
     DroppedFiles paths;

@@ -11,7 +11,6 @@
 #include "platform/x11/x11_scale.h"
 
 #include <X11/Xatom.h>
-#include <cairo.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -215,27 +214,11 @@ double popup_factor(const X11Window& w) {
 Surface scaled_surface(const Surface& source, double factor) {
     const auto width = static_cast<int32_t>(std::floor(source.width * factor + 1e-9));
     const auto height = static_cast<int32_t>(std::floor(source.height * factor + 1e-9));
-    Surface scaled = make_surface(std::max(width, 1), std::max(height, 1));
-    if (source.pixels.empty()) return scaled;
-    cairo_surface_t* from = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(source.pixels.data())),
-        CAIRO_FORMAT_RGB24, source.width, source.height, source.width * 4);
-    cairo_surface_t* to = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(scaled.pixels.data()), CAIRO_FORMAT_RGB24, scaled.width,
-        scaled.height, scaled.width * 4);
-    cairo_t* cr = cairo_create(to);
-    cairo_scale(cr, factor, factor);
-    cairo_set_source_surface(cr, from, 0, 0);
-    cairo_pattern_t* pattern = cairo_get_source(cr);
-    cairo_pattern_set_filter(pattern, factor == std::floor(factor) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(to);
-    cairo_surface_destroy(to);
-    cairo_surface_destroy(from);
-    return scaled;
+    const view::ViewScale v{{source.width, source.height}, {std::max(width, 1), std::max(height, 1)}};
+    if (!view::is_scaled(v)) return source;
+    Rect shown;
+    Surface scaled = view::scale_for_view(v, source, {0, 0}, Rect{0, 0, source.width, source.height}, shown);
+    return scaled.pixels.empty() ? make_surface(v.shown.width, v.shown.height) : scaled;
 }
 
 void paint_scaled(X11Window& w, const Surface& source, Point source_corner, const Rect& target) {

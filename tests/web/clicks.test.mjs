@@ -1,22 +1,12 @@
 // Clicks land on the page pixel under the pointer wherever the canvas is shown: at half its
 // size by CSS, at devicePixelRatio 2, and both at once.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launch_browser } from './support/browser.mjs';
+import { test } from 'node:test';
 import { click_pixel, describe, open_lab, wait_for_one_of, wait_for_screen } from './support/lab_page.mjs';
 import { MODEL_ITEMS, PICTURE_ITEMS, reference } from './support/reference.mjs';
-import { start_server } from './support/site.mjs';
+import { site_and_browser } from './support/session.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await start_server();
-  browser = await launch_browser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const site = site_and_browser();
 
 const CASES = [
   { name: 'CSS scale 0.5', scale: 0.5, deviceScaleFactor: 1 },
@@ -27,7 +17,7 @@ const CASES = [
 for (const c of CASES) {
   test(`clicks hit their items with the canvas at ${c.name}`, async () => {
     const r = reference();
-    const lab = await open_lab(browser, server.url, { deviceScaleFactor: c.deviceScaleFactor });
+    const lab = await open_lab(site.browser, site.server.url, { deviceScaleFactor: c.deviceScaleFactor });
     try {
       const page = lab.page;
       await page.evaluate((scale) => {

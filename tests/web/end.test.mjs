@@ -1,26 +1,16 @@
 // Esc ends the program: the page says so and offers to start it again, which brings the first
 // screen back.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launch_browser } from './support/browser.mjs';
+import { test } from 'node:test';
 import { click_pixel, describe, open_lab, wait_for_screen, wait_for_state } from './support/lab_page.mjs';
 import { MODEL_ITEMS, reference } from './support/reference.mjs';
-import { start_server } from './support/site.mjs';
+import { site_and_browser } from './support/session.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await start_server();
-  browser = await launch_browser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const site = site_and_browser();
 
 test('Esc ends the program, and "start again" starts it afresh', async () => {
   const r = reference();
-  const lab = await open_lab(browser, server.url);
+  const lab = await open_lab(site.browser, site.server.url);
   try {
     const page = lab.page;
     assert.ok(await page.locator('#ended').isHidden(), '#ended is hidden while the program runs');

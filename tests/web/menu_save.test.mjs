@@ -3,30 +3,23 @@
 // build saves of the same screen.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { after, before, test } from 'node:test';
-import { launch_browser } from './support/browser.mjs';
+import { before, test } from 'node:test';
 import { click_pixel, describe, open_lab, wait_for_screen } from './support/lab_page.mjs';
 import { bmp_timing_bytes, reference } from './support/reference.mjs';
-import { start_server } from './support/site.mjs';
+import { site_and_browser } from './support/session.mjs';
 
 const ITEMS = ['Save image as...', 'Print 2" wide...', 'Print 4.5" wide...', 'Print 7" wide...'];
 
-let server;
-let browser;
+const site = site_and_browser();
 let lab;
 before(async () => {
-  server = await start_server();
-  browser = await launch_browser();
-  lab = await open_lab(browser, server.url);
+  await site.start();
+  lab = await open_lab(site.browser, site.server.url);
   // After the page's own listeners: whether a context menu's default was prevented.
   await lab.page.evaluate(() => {
     window.lumivar_test_context_menus = [];
     window.addEventListener('contextmenu', (e) => window.lumivar_test_context_menus.push(e.defaultPrevented));
   });
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
 });
 
 async function menu_state(page) {

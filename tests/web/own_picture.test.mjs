@@ -2,21 +2,11 @@
 // tablet) or dropped on the canvas, takes the place of the picture square; the channels
 // follow it.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launch_browser } from './support/browser.mjs';
+import { test } from 'node:test';
 import { open_lab, read_canvas } from './support/lab_page.mjs';
-import { start_server } from './support/site.mjs';
+import { site_and_browser } from './support/session.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await start_server();
-  browser = await launch_browser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const site = site_and_browser();
 
 // A 24-bit BMP of one colour.
 function solid_bmp(width, height, [r, g, b]) {
@@ -68,7 +58,7 @@ async function wait_for_picture(page, [r, g, b]) {
 }
 
 test('a picture chosen with "Open a picture..." replaces the picture square', async () => {
-  const lab = await open_lab(browser, server.url);
+  const lab = await open_lab(site.browser, site.server.url);
   try {
     const page = lab.page;
     const button = page.locator('#open-picture');
@@ -89,7 +79,7 @@ test('a picture chosen with "Open a picture..." replaces the picture square', as
 });
 
 test('a picture file dropped on the canvas replaces the picture square', async () => {
-  const lab = await open_lab(browser, server.url);
+  const lab = await open_lab(site.browser, site.server.url);
   try {
     const page = lab.page;
     const teal = [0x00, 0x80, 0x80];

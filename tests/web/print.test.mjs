@@ -2,27 +2,20 @@
 // window's picture exactly 2, 4.5 or 7 inches wide, its proportions kept) and call
 // window.print(), stubbed here; Chromium's PDF of the page, on A4 and on Letter, is measured.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launch_browser } from './support/browser.mjs';
+import { before, test } from 'node:test';
 import { open_lab } from './support/lab_page.mjs';
 import { placed_images } from './support/pdf.mjs';
-import { start_server } from './support/site.mjs';
+import { site_and_browser } from './support/session.mjs';
 
 const POINTS_PER_INCH = 72;
 // The copy printed: the window's 890 x 820 client area and one column and row more.
 const COPY = { width: 891, height: 821 };
 
-let server;
-let browser;
+const site = site_and_browser();
 let lab;
 before(async () => {
-  server = await start_server();
-  browser = await launch_browser();
-  lab = await open_lab(browser, server.url, { stub_print: true });
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
+  await site.start();
+  lab = await open_lab(site.browser, site.server.url, { stub_print: true });
 });
 
 async function print_from_menu(page, label) {

@@ -1,23 +1,16 @@
 // The page shows exactly the Linux headless screen: the first screen, then every model on
 // every sample picture, chosen by clicks on the canvas; the timing cell aside.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launch_browser } from './support/browser.mjs';
+import { before, test } from 'node:test';
 import { click_pixel, describe, open_lab, wait_for_screen } from './support/lab_page.mjs';
 import { MODEL_ITEMS, MODEL_NAMES, PICTURE_ITEMS, reference } from './support/reference.mjs';
-import { start_server } from './support/site.mjs';
+import { site_and_browser } from './support/session.mjs';
 
-let server;
-let browser;
+const site = site_and_browser();
 let lab;
 before(async () => {
-  server = await start_server();
-  browser = await launch_browser();
-  lab = await open_lab(browser, server.url);
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
+  await site.start();
+  lab = await open_lab(site.browser, site.server.url);
 });
 
 test('the first screen is picture 1 in RGB, as on Linux', async () => {
