@@ -3,11 +3,13 @@
 // header announces it; RLE escapes and runs that leave the row or the image.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
 #include "support/picture_fixtures.h"
 #include "platform/picture/dib.h"
+#include "platform/picture/picture_internal.h"
 
 using namespace picture_test;
 
@@ -354,6 +356,71 @@ TEST(Dib, PackedBitsFollowTheHeaderMasksAndColourTable) {
     const Bytes dib = make_dib(eight);
     EXPECT_EQ(platform::packed_dib_bits_offset(dib.data(), 30), std::nullopt);
     EXPECT_EQ(platform::packed_dib_bits_offset(dib.data(), 50), std::nullopt);  // table cut short
+}
+
+// A BMP's RLE picture keeps only the part its stream paints; drawn, that part must blend into
+// clear at its edges as the whole bitmap does, enlarged or shrunk, and not spread its edge
+// pixels over what the stream never painted.
+TEST(Dib, PartOfAnRleBitmapDrawsAsTheWholeBitmapDoes) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        Bytes stream;
+    };
+    Bytes one_row;  // a white row 2000 rows up, then the end of the bitmap
+    for (int i = 0; i < 7; ++i) one_row.insert(one_row.end(), {0, 2, 0, 255});
+    one_row.insert(one_row.end(), {0, 2, 0, 215, 40, 3, 0, 1});
+    Bytes one_column;  // white pixels 2000 columns in, in every row; no end of bitmap
+    for (int y = 0; y < 40; ++y) {
+        for (int i = 0; i < 8; ++i) one_column.insert(one_column.end(), {0, 2, 250, 0});
+        one_column.insert(one_column.end(), {3, 3, 0, 0});
+    }
+    const Case cases[] = {
+        {"bottom left quarter, enlarged", 4, 4, {2, 2, 0, 0, 2, 2, 0, 1}},
+        {"a row in the middle, shrunk", 40, 4000, one_row},
+        {"a column in the middle, shrunk", 4000, 40, one_column},
+    };
+    for (const Case& c : cases) {
+        BmpShape s;
+        s.width = c.width;
+        s.height = c.height;
+        s.bits = 8;
+        s.compression = 1;
+        s.raw_bits = c.stream;
+        platform::Surface part = background_surface();
+        const platform::PicturePtr placed = draw_in_square(make_bmp(s), part);
+        ASSERT_TRUE(placed) << c.name;
+        ASSERT_LT(static_cast<int64_t>(placed->image.width) * placed->image.height,
+                  int64_t{c.width} * c.height)
+            << c.name;
+
+        const Bytes dib = make_dib(s);
+        const size_t offset = *platform::packed_dib_bits_offset(dib.data(), dib.size());
+        std::optional<platform::RasterImage> image =
+            platform::decode_dib({dib.data(), offset, dib.data() + offset, dib.size() - offset});
+        ASSERT_TRUE(image) << c.name;
+        platform::Picture whole;
+        whole.pixel_size = {c.width, c.height};
+        whole.image = std::move(*image);
+        platform::Surface expected = background_surface();
+        const platform::Size size = platform::picture_size_himetric(whole);
+        platform::render_picture(
+            whole, expected,
+            {SQUARE_LEFT, SQUARE_TOP, SQUARE_LEFT + SQUARE_SIDE, SQUARE_TOP + SQUARE_SIDE},
+            {0, size.height, size.width, -size.height});
+
+        int worst = 0, worst_x = 0, worst_y = 0;
+        for (int y = SQUARE_TOP; y < SQUARE_TOP + SQUARE_SIDE; ++y)
+            for (int x = SQUARE_LEFT; x < SQUARE_LEFT + SQUARE_SIDE; ++x)
+                for (int shift : {0, 8, 16}) {
+                    const int d = std::abs(static_cast<int>((colour_at(part, x, y) >> shift) & 0xFF) -
+                                           static_cast<int>((colour_at(expected, x, y) >> shift) & 0xFF));
+                    if (d > worst) worst = d, worst_x = x, worst_y = y;
+                }
+        EXPECT_LE(worst, 12) << c.name << ": at " << worst_x << "," << worst_y << ": " << std::hex
+                             << colour_at(part, worst_x, worst_y) << " for "
+                             << colour_at(expected, worst_x, worst_y);
+    }
 }
 
 TEST(Dib, IconEntriesUseTheirMaskOrTheirAlpha) {
