@@ -529,9 +529,12 @@ std::optional<PlacedDib> decode(const DibBytes& dib, const DibOptions& options, 
         // many as one target pixel covers, so that the part drawn, which ends on whole target
         // pixels, still holds all that was painted.
         if (place) {
-            const int64_t bx = clear_border(h->width, target.width), by = clear_border(h->height, target.height);
-            area = {std::max<int64_t>(painted->left - bx, 0), std::max<int64_t>(painted->top - by, 0),
-                    std::min(painted->right + bx, h->width), std::min(painted->bottom + by, h->height)};
+            const int64_t bx = clear_border(h->width, target.width);
+            const int64_t by = clear_border(h->height, target.height);
+            area = {std::max<int64_t>(painted->left - bx, 0),
+                    std::max<int64_t>(painted->top - by, 0),
+                    std::min(painted->right + bx, h->width),
+                    std::min(painted->bottom + by, h->height)};
         }
     } else {
         if (!rows_present(*h, dib.bits, dib.bits_size)) return std::nullopt;

@@ -132,7 +132,8 @@ TEST_F(PictureFile, AnRleStreamLeavesWhatItDoesNotPaintAsThePageHadIt) {
         const char* painted;          // top row first: the palette index painted, '.' none
     };
     const Case cases[] = {
-        {"rle8 delta and early end of bitmap", 8, 1, {2, 2, 0, 2, 1, 1, 1, 3, 0, 1}, "...........322.."},
+        {"rle8 delta and early end of bitmap", 8, 1, {2, 2, 0, 2, 1, 1, 1, 3, 0, 1},
+         "...........322.."},
         {"rle8 stream cut short", 8, 1, {4, 0, 0, 0, 1, 1}, "........1...0000"},
         {"rle8 early ends of line", 8, 1, {1, 2, 0, 0, 0, 0, 4, 3}, "....3333....2..."},
         {"rle4 odd run, delta up", 4, 2, {3, 0x12, 0, 2, 0, 2, 1, 0x30, 0, 1}, ".......3....121."},
@@ -156,11 +157,14 @@ TEST_F(PictureFile, AnRleStreamLeavesWhatItDoesNotPaintAsThePageHadIt) {
                 for (int x = 0; x < 4; ++x) {
                     const char at = c.painted[y * 4 + x];
                     const uint32_t expected =
-                        at == '.' ? (on_black ? 0u : YELLOW) : picture_test::QUADRANT_COLOURS[static_cast<size_t>(at - '0')];
+                        at == '.' ? (on_black ? 0u : YELLOW)
+                                  : picture_test::QUADRANT_COLOURS[static_cast<size_t>(at - '0')];
                     const uint32_t actual = pixel(active_page(), 55 + x * 100, 55 + y * 100);
                     // Enlarging lends a pixel centre a trace of its neighbours.
                     EXPECT_TRUE(picture_test::near_colour(actual, shown(expected), 8))
-                        << std::hex << actual << " " << c.name << (on_black ? ", on black" : ", over yellow") << ": pixel " << x << "," << y;
+                        << std::hex << actual << " " << c.name
+                        << (on_black ? ", on black" : ", over yellow") << ": pixel " << x << ","
+                        << y;
                 }
         }
     }

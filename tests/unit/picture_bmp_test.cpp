@@ -298,6 +298,18 @@ std::vector<RleCase> rle_cases() {
          2,
          {4, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1},
          {_, _, _, _, _, _, _, _, W, R, G, _, G, B, G, B}},
+        {"end_of_line_before_the_row_is_full",
+         1,
+         {2, 1, 0, 0, 1, 2, 0, 0, 0, 1},
+         {_, _, _, _, _, _, _, _, B, _, _, _, G, G, _, _}},
+        {"rle4_odd_run_past_the_row_is_cut",
+         2,
+         {5, 0x31, 0, 1},
+         {_, _, _, _, _, _, _, _, _, _, _, _, W, G, W, G}},
+        {"rle4_delta_skips_pixels_and_the_stream_ends",
+         2,
+         {0, 2, 1, 1, 2, 0x02},
+         {_, _, _, _, _, _, _, _, _, R, B, _, _, _, _, _}},
         {"rle24_run_and_padded_literal",  // OS/2: colours of 3 bytes, blue first
          4,
          {2, 0xFF, 0, 0, 0, 0, 0, 3, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0, 1},
@@ -315,9 +327,11 @@ TEST_P(RleStreams, PaintWhatTheStreamSaysAndNoMore) {
     s.bits = c.compression == 1 ? 8 : c.compression == 2 ? 4 : 24;
     s.compression = c.compression;
     s.raw_bits = c.stream;
-    // OS/2 writes RLE24 under its 64-byte header and under the 40-byte one.
-    const std::vector<uint32_t> headers =
-        c.compression == 4 ? std::vector<uint32_t>{64, 40} : std::vector<uint32_t>{40};
+    // OS/2 writes RLE24 under its 64-byte header and under the 40-byte one; RLE8 and RLE4 come
+    // under every header that has a compression.
+    const std::vector<uint32_t> headers = c.compression == 4
+                                              ? std::vector<uint32_t>{64, 40}
+                                              : std::vector<uint32_t>{40, 52, 56, 64, 108, 124};
     for (uint32_t header : headers) {
         s.header_size = header;
         platform::Surface surface = background_surface();
@@ -413,8 +427,9 @@ TEST(Dib, PartOfAnRleBitmapDrawsAsTheWholeBitmapDoes) {
         for (int y = SQUARE_TOP; y < SQUARE_TOP + SQUARE_SIDE; ++y)
             for (int x = SQUARE_LEFT; x < SQUARE_LEFT + SQUARE_SIDE; ++x)
                 for (int shift : {0, 8, 16}) {
-                    const int d = std::abs(static_cast<int>((colour_at(part, x, y) >> shift) & 0xFF) -
-                                           static_cast<int>((colour_at(expected, x, y) >> shift) & 0xFF));
+                    const int a = static_cast<int>((colour_at(part, x, y) >> shift) & 0xFF);
+                    const int b = static_cast<int>((colour_at(expected, x, y) >> shift) & 0xFF);
+                    const int d = std::abs(a - b);
                     if (d > worst) worst = d, worst_x = x, worst_y = y;
                 }
         EXPECT_LE(worst, 12) << c.name << ": at " << worst_x << "," << worst_y << ": " << std::hex

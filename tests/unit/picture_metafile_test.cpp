@@ -522,7 +522,8 @@ const RleRecordCase RLE_RECORD_CASES[] = {
 // An EMF bitmap record of `fixed` bytes (type and size included) followed by the DIB's header
 // and colour table and then its stream; `fields` are (offset in the record, value).
 void emf_bitmap_record(Emf& e, uint32_t type, uint32_t fixed, uint32_t bmi_at, uint32_t bits_at,
-                       const Bytes& dib, std::initializer_list<std::pair<uint32_t, uint32_t>> fields) {
+                       const Bytes& dib,
+                       std::initializer_list<std::pair<uint32_t, uint32_t>> fields) {
     const uint32_t info = 40 + 16;
     std::vector<uint32_t> words((fixed - 8) / 4, 0);
     for (const auto& [at, value] : fields) words[(at - 8) / 4] = value;
@@ -555,17 +556,21 @@ std::vector<std::pair<std::string, Bytes>> rle_record_files(const Bytes& dib) {
         emf_bitmap_record(e, 80, 76, 48, 56, dib, {{40, 4}, {44, 4}, {72, 4}});
     });
     emf("BitBlt", [&](Emf& e) {
-        emf_bitmap_record(e, 76, 100, 84, 92, dib, {{32, 4}, {36, 4}, {40, SRCCOPY}, {52, ONE}, {64, ONE}});
+        emf_bitmap_record(e, 76, 100, 84, 92, dib,
+                          {{32, 4}, {36, 4}, {40, SRCCOPY}, {52, ONE}, {64, ONE}});
     });
     emf("StretchBlt", [&](Emf& e) {
         emf_bitmap_record(e, 77, 108, 84, 92, dib,
-                          {{32, 4}, {36, 4}, {40, SRCCOPY}, {52, ONE}, {64, ONE}, {100, 4}, {104, 4}});
+                          {{32, 4}, {36, 4}, {40, SRCCOPY}, {52, ONE}, {64, ONE}, {100, 4},
+                           {104, 4}});
     });
     emf("AlphaBlend", [&](Emf& e) {
         emf_bitmap_record(e, 114, 108, 84, 92, dib,
-                          {{32, 4}, {36, 4}, {40, 0x00FF0000}, {52, ONE}, {64, ONE}, {100, 4}, {104, 4}});
+                          {{32, 4}, {36, 4}, {40, 0x00FF0000}, {52, ONE}, {64, ONE}, {100, 4},
+                           {104, 4}});
     });
-    auto wmf = [&](const std::string& name, uint16_t function, std::initializer_list<int16_t> params) {
+    auto wmf = [&](const std::string& name, uint16_t function,
+                   std::initializer_list<int16_t> params) {
         Wmf w;
         Out o;
         for (int16_t v : params) o.i16(v);
@@ -573,7 +578,8 @@ std::vector<std::pair<std::string, Bytes>> rle_record_files(const Bytes& dib) {
         w.record(function, o.bytes);
         files.emplace_back(name, w.finish_placeable(0, 0, 4, 4, 4));
     };
-    const auto lo = static_cast<int16_t>(SRCCOPY & 0xFFFF), hi = static_cast<int16_t>(SRCCOPY >> 16);
+    const auto lo = static_cast<int16_t>(SRCCOPY & 0xFFFF);
+    const auto hi = static_cast<int16_t>(SRCCOPY >> 16);
     wmf("META_STRETCHDIB", 0x0F43, {lo, hi, 0, 4, 4, 0, 0, 4, 4, 0, 0});
     wmf("META_SETDIBTODEV", 0x0D33, {0, 4, 0, 0, 0, 4, 4, 0, 0});
     wmf("META_DIBSTRETCHBLT", 0x0B41, {lo, hi, 4, 4, 0, 0, 4, 4, 0, 0});
@@ -583,8 +589,8 @@ std::vector<std::pair<std::string, Bytes>> rle_record_files(const Bytes& dib) {
 
 bool near(uint32_t a, uint32_t b, int tolerance) {
     for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
-            tolerance)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                     static_cast<int>((b >> shift) & 0xFF)) > tolerance)
             return false;
     return true;
 }

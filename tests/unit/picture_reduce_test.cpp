@@ -123,7 +123,8 @@ std::vector<LargeCase> large_cases() {
             stream.insert(stream.end(), {77, static_cast<uint8_t>(compression == 1 ? 3 : 0x33)});
             stream.insert(stream.end(), {0, 0});
         }
-        stream.insert(stream.end(), {0, 2, 0, 250, 0, 2, 255, 3, 200, 1});  // 253 rows up, 255 right
+        // 253 rows up and 255 pixels right, a last run, and the stream ends there.
+        stream.insert(stream.end(), {0, 2, 0, 250, 0, 2, 255, 3, 200, 1});
         skips.raw_bits = stream;
         cases.push_back({compression == 1 ? "RLE8 BMP that skips and ends early"
                                           : "RLE4 BMP that skips and ends early",
