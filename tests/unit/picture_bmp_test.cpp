@@ -372,9 +372,20 @@ TEST(Dib, PackedBitsFollowTheHeaderMasksAndColourTable) {
     EXPECT_EQ(platform::packed_dib_bits_offset(dib.data(), 50), std::nullopt);  // table cut short
 }
 
+// Draws `picture` whole into the square of a background surface.
+platform::Surface drawn_in_square(const platform::Picture& picture) {
+    platform::Surface surface = background_surface();
+    const platform::Size size = platform::picture_size_himetric(picture);
+    platform::render_picture(
+        picture, surface,
+        {SQUARE_LEFT, SQUARE_TOP, SQUARE_LEFT + SQUARE_SIDE, SQUARE_TOP + SQUARE_SIDE},
+        {0, size.height, size.width, -size.height});
+    return surface;
+}
+
 // A BMP's RLE picture keeps only the part its stream paints; drawn, that part must blend into
-// clear at its edges as the whole bitmap does, enlarged or shrunk, and not spread its edge
-// pixels over what the stream never painted.
+// clear at its edges as the whole bitmap does, enlarged or shrunk, decoded for the square or
+// for no target, and not spread its edge pixels over what the stream never painted.
 TEST(Dib, PartOfAnRleBitmapDrawsAsTheWholeBitmapDoes) {
     struct Case {
         const char* name;
@@ -401,13 +412,6 @@ TEST(Dib, PartOfAnRleBitmapDrawsAsTheWholeBitmapDoes) {
         s.bits = 8;
         s.compression = 1;
         s.raw_bits = c.stream;
-        platform::Surface part = background_surface();
-        const platform::PicturePtr placed = draw_in_square(make_bmp(s), part);
-        ASSERT_TRUE(placed) << c.name;
-        ASSERT_LT(static_cast<int64_t>(placed->image.width) * placed->image.height,
-                  int64_t{c.width} * c.height)
-            << c.name;
-
         const Bytes dib = make_dib(s);
         const size_t offset = *platform::packed_dib_bits_offset(dib.data(), dib.size());
         std::optional<platform::RasterImage> image =
@@ -416,25 +420,32 @@ TEST(Dib, PartOfAnRleBitmapDrawsAsTheWholeBitmapDoes) {
         platform::Picture whole;
         whole.pixel_size = {c.width, c.height};
         whole.image = std::move(*image);
-        platform::Surface expected = background_surface();
-        const platform::Size size = platform::picture_size_himetric(whole);
-        platform::render_picture(
-            whole, expected,
-            {SQUARE_LEFT, SQUARE_TOP, SQUARE_LEFT + SQUARE_SIDE, SQUARE_TOP + SQUARE_SIDE},
-            {0, size.height, size.width, -size.height});
+        const platform::Surface expected = drawn_in_square(whole);
 
-        int worst = 0, worst_x = 0, worst_y = 0;
-        for (int y = SQUARE_TOP; y < SQUARE_TOP + SQUARE_SIDE; ++y)
-            for (int x = SQUARE_LEFT; x < SQUARE_LEFT + SQUARE_SIDE; ++x)
-                for (int shift : {0, 8, 16}) {
-                    const int a = static_cast<int>((colour_at(part, x, y) >> shift) & 0xFF);
-                    const int b = static_cast<int>((colour_at(expected, x, y) >> shift) & 0xFF);
-                    const int d = std::abs(a - b);
-                    if (d > worst) worst = d, worst_x = x, worst_y = y;
-                }
-        EXPECT_LE(worst, 12) << c.name << ": at " << worst_x << "," << worst_y << ": " << std::hex
-                             << colour_at(part, worst_x, worst_y) << " for "
-                             << colour_at(expected, worst_x, worst_y);
+        const Bytes bmp = make_bmp(s);
+        for (const platform::Size target :
+             {platform::Size{}, platform::Size{SQUARE_SIDE, SQUARE_SIDE}}) {
+            const platform::PicturePtr placed =
+                platform::decode_picture(bmp.data(), bmp.size(), nullptr, target);
+            ASSERT_TRUE(placed) << c.name;
+            ASSERT_LT(static_cast<int64_t>(placed->image.width) * placed->image.height,
+                      int64_t{c.width} * c.height)
+                << c.name;
+            const platform::Surface part = drawn_in_square(*placed);
+            int worst = 0, worst_x = 0, worst_y = 0;
+            for (int y = SQUARE_TOP; y < SQUARE_TOP + SQUARE_SIDE; ++y)
+                for (int x = SQUARE_LEFT; x < SQUARE_LEFT + SQUARE_SIDE; ++x)
+                    for (int shift : {0, 8, 16}) {
+                        const int a = static_cast<int>((colour_at(part, x, y) >> shift) & 0xFF);
+                        const int b = static_cast<int>((colour_at(expected, x, y) >> shift) & 0xFF);
+                        const int d = std::abs(a - b);
+                        if (d > worst) worst = d, worst_x = x, worst_y = y;
+                    }
+            EXPECT_LE(worst, 12) << c.name << (target.width ? ", for the square" : "") << ": at "
+                                 << worst_x << "," << worst_y << ": " << std::hex
+                                 << colour_at(part, worst_x, worst_y) << " for "
+                                 << colour_at(expected, worst_x, worst_y);
+        }
     }
 }
 
