@@ -3,9 +3,9 @@
 // allocated; RLE streams may end early (what they did not paint stays transparent), runs that
 // leave the row or the image are cut there, a stream that paints nothing is refused before its
 // canvas is allocated, and for a placed bitmap only the rows and columns it paints are
-// allocated. An embedded JPEG or PNG goes to its own decoder. The row loops give up when the
-// decode is cancelled. A placed bitmap much larger than its target is summed row by row, or run
-// by run, into a reduced canvas over the whole bitmap instead.
+// allocated, with a clear border. An embedded JPEG or PNG goes to its own decoder. The row
+// loops give up when the decode is cancelled. A placed bitmap much larger than its target is
+// summed row by row, or run by run, into a reduced canvas over the whole bitmap instead.
 #include "platform/picture/dib.h"
 
 #include <algorithm>
@@ -477,6 +477,11 @@ std::optional<size_t> packed_dib_bits_offset(const uint8_t* info, size_t size) {
 
 namespace {
 
+// The bitmap pixels that one of `target` pixels covers along a side, and at least one.
+int64_t clear_border(int64_t side, int32_t target) {
+    return target > 0 ? std::max<int64_t>(1, (side + target - 1) / target) : 1;
+}
+
 // With `place`, an RLE bitmap is allocated only over what its stream paints, and a bitmap much
 // larger than `target` is decoded reduced.
 std::optional<PlacedDib> decode(const DibBytes& dib, const DibOptions& options, bool place,
@@ -518,7 +523,19 @@ std::optional<PlacedDib> decode(const DibBytes& dib, const DibOptions& options, 
         if (options.icon_with_mask) return std::nullopt;
         const std::optional<PaintedArea> painted = rle_painted_area(stream, h->width, h->height);
         if (!painted) return std::nullopt;
-        if (place) area = *painted;
+        // A clear border where the stream leaves the bitmap's edge unpainted: drawing pads a
+        // placed image with its edge pixels, and a painted edge must blend into clear there, as
+        // in the whole bitmap, not spread over pixels the stream never reached. A pixel, or as
+        // many as one target pixel covers, so that the part drawn, which ends on whole target
+        // pixels, still holds all that was painted.
+        if (place) {
+            const int64_t bx = clear_border(h->width, target.width);
+            const int64_t by = clear_border(h->height, target.height);
+            area = {std::max<int64_t>(painted->left - bx, 0),
+                    std::max<int64_t>(painted->top - by, 0),
+                    std::min(painted->right + bx, h->width),
+                    std::min(painted->bottom + by, h->height)};
+        }
     } else {
         if (!rows_present(*h, dib.bits, dib.bits_size)) return std::nullopt;
         if (options.icon_with_mask && h->masks[3] == 0 &&

@@ -32,10 +32,11 @@ struct DibOptions {
 std::optional<RasterImage> decode_dib(const DibBytes& dib, const DibOptions& options = {});
 
 // A whole picture (a BMP file): the same, except that an RLE bitmap's pixels are allocated only
-// over the rows and columns its stream paints, at `offset` within the bitmap's `size`; what lies
-// outside is transparent. Other bitmaps cover their size from (0, 0). Given a `target` (the size
-// the whole bitmap is drawn into), one much larger than it is decoded reduced for it
-// (reduction_for): the image then covers the whole bitmap from (0, 0).
+// over the rows and columns its stream paints and a clear border around them (within the bitmap:
+// a pixel, or as many as a pixel of `target` covers), at `offset` within the bitmap's `size`;
+// what lies outside is transparent. Other bitmaps cover their size from (0, 0). Given a
+// `target` (the size the whole bitmap is drawn into), one much larger than it is decoded reduced
+// for it (reduction_for): the image then covers the whole bitmap from (0, 0).
 struct PlacedDib {
     RasterImage image;
     Size size;

@@ -120,6 +120,56 @@ TEST_F(PictureFile, APictureLandsOnTheActivePageWithoutARepaintWhenThatPageIsNot
     EXPECT_FALSE(headless::last_invalidation(handle()).has_value()) << "the whole window";
 }
 
+// 4 x 4 RLE pictures over a yellow one: where their streams paint nothing (skipped by a delta,
+// left by an early end of line or end of bitmap, or never reached), the yellow stays; on a
+// black backdrop it is black.
+TEST_F(PictureFile, AnRleStreamLeavesWhatItDoesNotPaintAsThePageHadIt) {
+    struct Case {
+        const char* name;
+        uint16_t bits;
+        uint32_t compression;
+        std::vector<uint8_t> stream;  // palette red, green, blue, white; rows from the bottom
+        const char* painted;          // top row first: the palette index painted, '.' none
+    };
+    const Case cases[] = {
+        {"rle8 delta and early end of bitmap", 8, 1, {2, 2, 0, 2, 1, 1, 1, 3, 0, 1},
+         "...........322.."},
+        {"rle8 stream cut short", 8, 1, {4, 0, 0, 0, 1, 1}, "........1...0000"},
+        {"rle8 early ends of line", 8, 1, {1, 2, 0, 0, 0, 0, 4, 3}, "....3333....2..."},
+        {"rle4 odd run, delta up", 4, 2, {3, 0x12, 0, 2, 0, 2, 1, 0x30, 0, 1}, ".......3....121."},
+    };
+    const std::string yellow = write("yellow.bmp", bmp_24(4, 4, [](int, int) { return YELLOW; }));
+    for (const Case& c : cases) {
+        picture_test::BmpShape shape;
+        shape.width = 4;
+        shape.height = 4;
+        shape.bits = c.bits;
+        shape.compression = c.compression;
+        shape.raw_bits = c.stream;
+        const std::string file = write("rle.bmp", picture_test::make_bmp(shape));
+        for (const bool on_black : {false, true}) {
+            draw_picture_file(yellow.c_str(), 5, 5, 405, 405);
+            if (on_black)
+                ASSERT_TRUE(draw_picture_file_on(file.c_str(), 5, 5, 405, 405, rgb_color(0, 0, 0)));
+            else
+                draw_picture_file(file.c_str(), 5, 5, 405, 405);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const char at = c.painted[y * 4 + x];
+                    const uint32_t expected =
+                        at == '.' ? (on_black ? 0u : YELLOW)
+                                  : picture_test::QUADRANT_COLOURS[static_cast<size_t>(at - '0')];
+                    const uint32_t actual = pixel(active_page(), 55 + x * 100, 55 + y * 100);
+                    // Enlarging lends a pixel centre a trace of its neighbours.
+                    EXPECT_TRUE(picture_test::near_colour(actual, shown(expected), 8))
+                        << std::hex << actual << " " << c.name
+                        << (on_black ? ", on black" : ", over yellow") << ": pixel " << x << ","
+                        << y;
+                }
+        }
+    }
+}
+
 TEST_F(PictureFile, WithoutANameTheUserPicksTheFile) {
     const std::string file = write("chosen.bmp", bmp_24(8, 8, [](int, int) { return BLUE; }));
     headless::script_file_dialogs({file, std::nullopt});

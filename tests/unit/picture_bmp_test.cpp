@@ -3,11 +3,13 @@
 // header announces it; RLE escapes and runs that leave the row or the image.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
 #include "support/picture_fixtures.h"
 #include "platform/picture/dib.h"
+#include "platform/picture/picture_internal.h"
 
 using namespace picture_test;
 
@@ -296,6 +298,18 @@ std::vector<RleCase> rle_cases() {
          2,
          {4, 0x12, 0, 0, 0, 3, 0x30, 0x10, 0, 1},
          {_, _, _, _, _, _, _, _, W, R, G, _, G, B, G, B}},
+        {"end_of_line_before_the_row_is_full",
+         1,
+         {2, 1, 0, 0, 1, 2, 0, 0, 0, 1},
+         {_, _, _, _, _, _, _, _, B, _, _, _, G, G, _, _}},
+        {"rle4_odd_run_past_the_row_is_cut",
+         2,
+         {5, 0x31, 0, 1},
+         {_, _, _, _, _, _, _, _, _, _, _, _, W, G, W, G}},
+        {"rle4_delta_skips_pixels_and_the_stream_ends",
+         2,
+         {0, 2, 1, 1, 2, 0x02},
+         {_, _, _, _, _, _, _, _, _, R, B, _, _, _, _, _}},
         {"rle24_run_and_padded_literal",  // OS/2: colours of 3 bytes, blue first
          4,
          {2, 0xFF, 0, 0, 0, 0, 0, 3, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0, 1},
@@ -313,9 +327,11 @@ TEST_P(RleStreams, PaintWhatTheStreamSaysAndNoMore) {
     s.bits = c.compression == 1 ? 8 : c.compression == 2 ? 4 : 24;
     s.compression = c.compression;
     s.raw_bits = c.stream;
-    // OS/2 writes RLE24 under its 64-byte header and under the 40-byte one.
-    const std::vector<uint32_t> headers =
-        c.compression == 4 ? std::vector<uint32_t>{64, 40} : std::vector<uint32_t>{40};
+    // OS/2 writes RLE24 under its 64-byte header and under the 40-byte one; RLE8 and RLE4 come
+    // under every header that has a compression.
+    const std::vector<uint32_t> headers = c.compression == 4
+                                              ? std::vector<uint32_t>{64, 40}
+                                              : std::vector<uint32_t>{40, 52, 56, 64, 108, 124};
     for (uint32_t header : headers) {
         s.header_size = header;
         platform::Surface surface = background_surface();
@@ -354,6 +370,83 @@ TEST(Dib, PackedBitsFollowTheHeaderMasksAndColourTable) {
     const Bytes dib = make_dib(eight);
     EXPECT_EQ(platform::packed_dib_bits_offset(dib.data(), 30), std::nullopt);
     EXPECT_EQ(platform::packed_dib_bits_offset(dib.data(), 50), std::nullopt);  // table cut short
+}
+
+// Draws `picture` whole into the square of a background surface.
+platform::Surface drawn_in_square(const platform::Picture& picture) {
+    platform::Surface surface = background_surface();
+    const platform::Size size = platform::picture_size_himetric(picture);
+    platform::render_picture(
+        picture, surface,
+        {SQUARE_LEFT, SQUARE_TOP, SQUARE_LEFT + SQUARE_SIDE, SQUARE_TOP + SQUARE_SIDE},
+        {0, size.height, size.width, -size.height});
+    return surface;
+}
+
+// A BMP's RLE picture keeps only the part its stream paints; drawn, that part must blend into
+// clear at its edges as the whole bitmap does, enlarged or shrunk, decoded for the square or
+// for no target, and not spread its edge pixels over what the stream never painted.
+TEST(Dib, PartOfAnRleBitmapDrawsAsTheWholeBitmapDoes) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        Bytes stream;
+    };
+    Bytes one_row;  // a white row 2000 rows up, then the end of the bitmap
+    for (int i = 0; i < 7; ++i) one_row.insert(one_row.end(), {0, 2, 0, 255});
+    one_row.insert(one_row.end(), {0, 2, 0, 215, 40, 3, 0, 1});
+    Bytes one_column;  // white pixels 2000 columns in, in every row; no end of bitmap
+    for (int y = 0; y < 40; ++y) {
+        for (int i = 0; i < 8; ++i) one_column.insert(one_column.end(), {0, 2, 250, 0});
+        one_column.insert(one_column.end(), {3, 3, 0, 0});
+    }
+    const Case cases[] = {
+        {"bottom left quarter, enlarged", 4, 4, {2, 2, 0, 0, 2, 2, 0, 1}},
+        {"a row in the middle, shrunk", 40, 4000, one_row},
+        {"a column in the middle, shrunk", 4000, 40, one_column},
+    };
+    for (const Case& c : cases) {
+        BmpShape s;
+        s.width = c.width;
+        s.height = c.height;
+        s.bits = 8;
+        s.compression = 1;
+        s.raw_bits = c.stream;
+        const Bytes dib = make_dib(s);
+        const size_t offset = *platform::packed_dib_bits_offset(dib.data(), dib.size());
+        std::optional<platform::RasterImage> image =
+            platform::decode_dib({dib.data(), offset, dib.data() + offset, dib.size() - offset});
+        ASSERT_TRUE(image) << c.name;
+        platform::Picture whole;
+        whole.pixel_size = {c.width, c.height};
+        whole.image = std::move(*image);
+        const platform::Surface expected = drawn_in_square(whole);
+
+        const Bytes bmp = make_bmp(s);
+        for (const platform::Size target :
+             {platform::Size{}, platform::Size{SQUARE_SIDE, SQUARE_SIDE}}) {
+            const platform::PicturePtr placed =
+                platform::decode_picture(bmp.data(), bmp.size(), nullptr, target);
+            ASSERT_TRUE(placed) << c.name;
+            ASSERT_LT(static_cast<int64_t>(placed->image.width) * placed->image.height,
+                      int64_t{c.width} * c.height)
+                << c.name;
+            const platform::Surface part = drawn_in_square(*placed);
+            int worst = 0, worst_x = 0, worst_y = 0;
+            for (int y = SQUARE_TOP; y < SQUARE_TOP + SQUARE_SIDE; ++y)
+                for (int x = SQUARE_LEFT; x < SQUARE_LEFT + SQUARE_SIDE; ++x)
+                    for (int shift : {0, 8, 16}) {
+                        const int a = static_cast<int>((colour_at(part, x, y) >> shift) & 0xFF);
+                        const int b = static_cast<int>((colour_at(expected, x, y) >> shift) & 0xFF);
+                        const int d = std::abs(a - b);
+                        if (d > worst) worst = d, worst_x = x, worst_y = y;
+                    }
+            EXPECT_LE(worst, 12) << c.name << (target.width ? ", for the square" : "") << ": at "
+                                 << worst_x << "," << worst_y << ": " << std::hex
+                                 << colour_at(part, worst_x, worst_y) << " for "
+                                 << colour_at(expected, worst_x, worst_y);
+        }
+    }
 }
 
 TEST(Dib, IconEntriesUseTheirMaskOrTheirAlpha) {

@@ -142,6 +142,19 @@ Bytes quadrant_dib(int32_t n, uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br
     return dib24(n, n, rgb);
 }
 
+Bytes rle_dib(uint32_t compression, const Bytes& stream) {
+    Out o;
+    o.u32(40);
+    o.i32(4), o.i32(4);
+    o.u16(1), o.u16(compression == 1 ? 8 : 4);
+    o.u32(compression);
+    o.u32(static_cast<uint32_t>(stream.size()));
+    o.i32(0), o.i32(0), o.u32(4), o.u32(0);
+    for (uint32_t c : {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu}) o.u32(c);
+    o.append(stream);
+    return o.bytes;
+}
+
 void emf_solid_brush(Emf& e, uint32_t index, uint32_t color) {
     e.words(39, {static_cast<int32_t>(index), 0, static_cast<int32_t>(color), 0});
     e.words(37, {static_cast<int32_t>(index)});

@@ -53,6 +53,10 @@ Bytes dib24(int32_t width, int32_t height, const std::vector<uint32_t>& top_down
 // An n x n DIB of four n/2 x n/2 blocks: top-left, top-right, bottom-left, bottom-right.
 Bytes quadrant_dib(int32_t n, uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br);
 
+// A packed 4 x 4 DIB of an RLE8 (compression 1) or RLE4 (2) stream, with the colour table red,
+// green, blue, white.
+Bytes rle_dib(uint32_t compression, const Bytes& stream);
+
 // Records that the tests and seeds share.
 void emf_solid_brush(Emf& e, uint32_t index, uint32_t color);       // create and select
 void emf_null_pen(Emf& e);

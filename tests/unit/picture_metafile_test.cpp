@@ -2,6 +2,8 @@
 // through the map modes, transforms, objects, clipping, text and bitmaps.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <functional>
 
 #include "picture_metafile_fixtures.h"
@@ -491,6 +493,123 @@ TEST(MetafileWmf, PlainMetafileOfTextAloneIsFramedByItsText) {
             EXPECT_GT(white[third], 2000) << c.name << ", third " << third;
         EXPECT_EQ(color_at(s, 2, 2), BACKGROUND) << c.name;
     }
+}
+
+// RLE bitmaps in every bitmap record: the pixels their stream skips or never reaches leave what
+// was drawn before (here the background) as it was.
+struct RleRecordCase {
+    std::string name;
+    uint32_t compression;
+    Bytes stream;
+    std::array<uint32_t, 16> expected;  // top row first; BACKGROUND where nothing was painted
+};
+
+constexpr uint32_t R_ = RED, G_ = GREEN, B_ = BLUE, W_ = WHITE, O_ = BACKGROUND;
+
+const RleRecordCase RLE_RECORD_CASES[] = {
+    {"end of bitmap early", 1, {2, 2, 0, 0, 2, 2, 0, 1},
+     {O_, O_, O_, O_, O_, O_, O_, O_, B_, B_, O_, O_, B_, B_, O_, O_}},
+    {"delta, then the stream ends", 1, {0, 2, 2, 1, 2, 3},
+     {O_, O_, O_, O_, O_, O_, O_, O_, O_, O_, W_, W_, O_, O_, O_, O_}},
+    {"ends of line early", 1, {1, 0, 0, 0, 0, 0, 4, 1, 0, 1},
+     {O_, O_, O_, O_, G_, G_, G_, G_, O_, O_, O_, O_, R_, O_, O_, O_}},
+    {"rle4 odd run and a delta up", 2, {3, 0x23, 0, 2, 0, 2, 1, 0x30, 0, 1},
+     {O_, O_, O_, O_, O_, O_, O_, W_, O_, O_, O_, O_, B_, W_, B_, O_}},
+    {"rle4 literal cut by the stream's end", 2, {0, 5, 0x01, 0x23},
+     {O_, O_, O_, O_, O_, O_, O_, O_, O_, O_, O_, O_, R_, G_, B_, W_}},
+};
+
+// An EMF bitmap record of `fixed` bytes (type and size included) followed by the DIB's header
+// and colour table and then its stream; `fields` are (offset in the record, value).
+void emf_bitmap_record(Emf& e, uint32_t type, uint32_t fixed, uint32_t bmi_at, uint32_t bits_at,
+                       const Bytes& dib,
+                       std::initializer_list<std::pair<uint32_t, uint32_t>> fields) {
+    const uint32_t info = 40 + 16;
+    std::vector<uint32_t> words((fixed - 8) / 4, 0);
+    for (const auto& [at, value] : fields) words[(at - 8) / 4] = value;
+    words[(bmi_at - 8) / 4] = fixed;
+    words[(bmi_at - 4) / 4] = info;
+    words[(bits_at - 8) / 4] = fixed + info;
+    words[(bits_at - 4) / 4] = static_cast<uint32_t>(dib.size() - info);
+    Out o;
+    for (uint32_t w : words) o.u32(w);
+    o.append(dib);
+    e.record(type, o.bytes);
+}
+
+std::vector<std::pair<std::string, Bytes>> rle_record_files(const Bytes& dib) {
+    constexpr uint32_t SRCCOPY = 0x00CC0020, ONE = 0x3F800000;  // 1.0f
+    std::vector<std::pair<std::string, Bytes>> files;
+    auto emf = [&](const std::string& name, auto&& add) {
+        Emf e;
+        e.words(17, {8});           // MM_ANISOTROPIC
+        e.words(9, {4, 4});         // a window of the bitmap's 4 x 4 pixels
+        e.words(11, {1000, 1000});  // over the whole picture
+        add(e);
+        files.emplace_back(name, e.finish());
+    };
+    emf("StretchDIBits", [&](Emf& e) {
+        emf_bitmap_record(e, 81, 80, 48, 56, dib,
+                          {{40, 4}, {44, 4}, {68, SRCCOPY}, {72, 4}, {76, 4}});
+    });
+    emf("SetDIBitsToDevice", [&](Emf& e) {
+        emf_bitmap_record(e, 80, 76, 48, 56, dib, {{40, 4}, {44, 4}, {72, 4}});
+    });
+    emf("BitBlt", [&](Emf& e) {
+        emf_bitmap_record(e, 76, 100, 84, 92, dib,
+                          {{32, 4}, {36, 4}, {40, SRCCOPY}, {52, ONE}, {64, ONE}});
+    });
+    emf("StretchBlt", [&](Emf& e) {
+        emf_bitmap_record(e, 77, 108, 84, 92, dib,
+                          {{32, 4}, {36, 4}, {40, SRCCOPY}, {52, ONE}, {64, ONE}, {100, 4},
+                           {104, 4}});
+    });
+    emf("AlphaBlend", [&](Emf& e) {
+        emf_bitmap_record(e, 114, 108, 84, 92, dib,
+                          {{32, 4}, {36, 4}, {40, 0x00FF0000}, {52, ONE}, {64, ONE}, {100, 4},
+                           {104, 4}});
+    });
+    auto wmf = [&](const std::string& name, uint16_t function,
+                   std::initializer_list<int16_t> params) {
+        Wmf w;
+        Out o;
+        for (int16_t v : params) o.i16(v);
+        o.append(dib);
+        w.record(function, o.bytes);
+        files.emplace_back(name, w.finish_placeable(0, 0, 4, 4, 4));
+    };
+    const auto lo = static_cast<int16_t>(SRCCOPY & 0xFFFF);
+    const auto hi = static_cast<int16_t>(SRCCOPY >> 16);
+    wmf("META_STRETCHDIB", 0x0F43, {lo, hi, 0, 4, 4, 0, 0, 4, 4, 0, 0});
+    wmf("META_SETDIBTODEV", 0x0D33, {0, 4, 0, 0, 0, 4, 4, 0, 0});
+    wmf("META_DIBSTRETCHBLT", 0x0B41, {lo, hi, 4, 4, 0, 0, 4, 4, 0, 0});
+    wmf("META_DIBBITBLT", 0x0940, {lo, hi, 0, 0, 4, 4, 0, 0});
+    return files;
+}
+
+bool near(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                     static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+TEST(MetafileBitmaps, RleStreamsPaintOnlyWhatTheySayInEveryBitmapRecord) {
+    for (const RleRecordCase& c : RLE_RECORD_CASES)
+        for (const auto& [record, bytes] : rle_record_files(rle_dib(c.compression, c.stream))) {
+            const Surface s = render(bytes);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const int px = SQUARE.left + static_cast<int>((x + 0.5) * 401 / 4);
+                    const int py = SQUARE.top + static_cast<int>((y + 0.5) * 401 / 4);
+                    const uint32_t actual = color_at(s, px, py);
+                    // Enlarging lends a pixel centre a trace of its neighbours.
+                    EXPECT_TRUE(near(actual, c.expected[static_cast<size_t>(y * 4 + x)], 8))
+                        << c.name << ", " << record << ": pixel " << x << "," << y << ": "
+                        << std::hex << actual;
+                }
+        }
 }
 
 }  // namespace

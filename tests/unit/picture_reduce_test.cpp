@@ -73,6 +73,9 @@ struct LargeCase {
     // Cells whose average may be an estimate (a GIF block drawn over part of them), from this
     // column of cells on, for this many columns; -1: none.
     int estimated_column = -1;
+    // How far a pixel of the square may be from the whole decode's: that one, decoded for no
+    // target, ends a part it paints on the nearest whole pixels of the square.
+    int drawn_tolerance = 48;
 };
 
 std::vector<LargeCase> large_cases() {
@@ -106,6 +109,27 @@ std::vector<LargeCase> large_cases() {
     rle.bits = 8;
     rle.compression = 1;
     cases.push_back({"RLE8 BMP", make_bmp(rle)});
+    // Runs, deltas that skip pixels and rows, an early end of line, and a stream cut short far
+    // below the top: what is never painted is clear in the reduced image too.
+    for (const uint32_t compression : {1u, 2u}) {
+        BmpShape skips = rle;
+        skips.bits = compression == 1 ? 8 : 4;
+        skips.compression = compression;
+        Bytes stream;
+        for (int row = 0; row < 1500; ++row) {
+            const auto value = static_cast<uint8_t>(compression == 1 ? row % 4 : 0x12 + row % 2);
+            for (int run = 0; run < 3; ++run) stream.insert(stream.end(), {255, value});
+            stream.insert(stream.end(), {0, 2, 101, 0});  // 101 pixels skipped
+            stream.insert(stream.end(), {77, static_cast<uint8_t>(compression == 1 ? 3 : 0x33)});
+            stream.insert(stream.end(), {0, 0});
+        }
+        // 253 rows up and 255 pixels right, a last run, and the stream ends there.
+        stream.insert(stream.end(), {0, 2, 0, 250, 0, 2, 255, 3, 200, 1});
+        skips.raw_bits = stream;
+        cases.push_back({compression == 1 ? "RLE8 BMP that skips and ends early"
+                                          : "RLE4 BMP that skips and ends early",
+                         make_bmp(skips), -1, 64});
+    }
     BmpShape alpha;
     alpha.width = WIDTH;
     alpha.height = HEIGHT;
@@ -178,7 +202,7 @@ TEST(PictureReduced, HoldsTheBlockAveragesOfTheWholeDecodeAndDrawsAsItDoes) {
         constexpr int64_t PIXELS = int64_t{SQUARE_SIDE} * SQUARE_SIDE;
         for (int ch = 0; ch < 3; ++ch)
             EXPECT_NEAR(sum_a[ch], sum_b[ch], PIXELS) << ch;  // 1 a pixel
-        EXPECT_LE(worst, 48);
+        EXPECT_LE(worst, c.drawn_tolerance);
         // Nothing outside the square.
         EXPECT_EQ(colour_at(b, SQUARE_LEFT - 1, SQUARE_TOP), BACKGROUND);
         EXPECT_EQ(colour_at(b, SQUARE_LEFT + SQUARE_SIDE, SQUARE_TOP + SQUARE_SIDE), BACKGROUND);
