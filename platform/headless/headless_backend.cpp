@@ -364,6 +364,7 @@ const Backend HEADLESS_BACKEND{
     .print_page = headless_print_page,
     .ask_yes_no = headless_ask_yes_no,
     .accept_drops = headless_accept_drops,
+    .offer_saved_file = nullptr,  // a saved file is already where the user asked for it
 };
 
 namespace headless {

@@ -37,6 +37,7 @@ const Backend WIN32_BACKEND{
     .print_page = win32::win32_print_page,
     .ask_yes_no = win32::win32_ask_yes_no,
     .accept_drops = win32::win32_accept_drops,
+    .offer_saved_file = nullptr,  // a saved file is already where the user asked for it
 };
 
 }  // namespace platform

@@ -167,6 +167,7 @@ const Backend X11_BACKEND{
     .print_page = x11::x11_print_page,
     .ask_yes_no = x11::ask_in_message_box,
     .accept_drops = x11::x11_accept_drops,
+    .offer_saved_file = nullptr,  // a saved file is already where the user asked for it
 };
 
 }  // namespace platform
