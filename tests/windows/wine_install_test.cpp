@@ -194,9 +194,16 @@ TEST_F(WineInstall, SilentInstallShortcutProgramOnItsPicturesAndUninstallLeaving
                         where.outer.y + where.client_y + lab::WINDOW_HEIGHT / 2);
     EXPECT_TRUE(wait_until([&] { return focused_window(probe) == window; }, SCREEN_TIMEOUT))
         << "the window did not take the focus";
-    lumivar_test::press_key(probe, XK_Escape);
-    EXPECT_TRUE(wait_until([&] { return find_other_window(probe, lab::WINDOW_TITLE, {}) == None; }, SCREEN_TIMEOUT))
-        << "the installed program did not end";
+    // Started through the shortcut, the window is activated by the click above, and Wine moves
+    // its own keyboard focus some time after the X server's: on a busy machine an Esc pressed in
+    // between reaches no window (seen on 2 cores, about one run in four). Each further press is
+    // one more chance; a program that Esc does not end fails all the same.
+    const auto ended = [&] { return find_other_window(probe, lab::WINDOW_TITLE, {}) == None; };
+    for (int press = 0; press < 3 && !ended(); ++press) {
+        lumivar_test::press_key(probe, XK_Escape);
+        wait_until(ended, SCREEN_TIMEOUT / 3);
+    }
+    EXPECT_TRUE(ended()) << "the installed program did not end";
 
     ASSERT_EQ(run_wine("msiexec /x " + quoted(windows_path_of(msi)) + " /qn"), 0) << "the silent uninstall failed";
     EXPECT_FALSE(fs::exists(drive_c() / INSTALLED)) << "the program's folder stayed";
