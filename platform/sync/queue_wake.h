@@ -1,6 +1,6 @@
 // A thread queue's wake-up: raised by any thread that leaves something in the queue, waited on
 // by the queue's own thread together with the backend's event source. One implementation per
-// system (queue_wake_posix.cpp: eventfd and poll; queue_wake_windows.cpp: an event object and
+// system (queue_wake_posix.cpp: eventfd and poll; queue_wake_win32.cpp: an event object and
 // MsgWaitForMultipleObjects, which also returns when the thread's own window messages arrive;
 // queue_wake_web.cpp: a condition variable, in the browser).
 //
