@@ -68,8 +68,12 @@ test('without the headers the service worker adds them, after one reload', async
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (error) => problems.push(String(error)));
+    // Documents asked for, not load events: the worker's reload may come before the first
+    // load event, which then never fires (seen on 2 busy cores).
     let loads = 0;
-    page.on('load', () => ++loads);
+    page.on('request', (request) => {
+      if (request.isNavigationRequest() && request.frame() === page.mainFrame()) ++loads;
+    });
     await page.goto(plain.url);
     await wait_for_state(page, 'running', problems);
     assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
