@@ -19,17 +19,6 @@
 namespace platform::web {
 namespace {
 
-constexpr uintptr_t MK_LBUTTON = 0x01;
-constexpr uintptr_t MK_RBUTTON = 0x02;
-constexpr uintptr_t MK_SHIFT = 0x04;
-constexpr uintptr_t MK_CONTROL = 0x08;
-constexpr uintptr_t MK_MBUTTON = 0x10;
-constexpr int32_t WHEEL_DELTA = 120;
-
-constexpr intptr_t KEY_CONTEXT_ALT = intptr_t{1} << 29;
-constexpr intptr_t KEY_WAS_DOWN = intptr_t{1} << 30;
-constexpr intptr_t KEY_RELEASED = intptr_t{1} << 31;
-
 // The page's modifier bits.
 constexpr int32_t SHIFT = 1;
 constexpr int32_t CONTROL = 2;

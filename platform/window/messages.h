@@ -37,6 +37,22 @@ inline constexpr uint32_t WM_XBUTTONDBLCLK = 0x020D;
 inline constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
 inline constexpr uint32_t WM_DROPFILES = 0x0233;  // wparam: const DroppedFiles* (backend.h)
 
+// The wparam of a mouse message: the buttons held and the modifier keys, as every backend sets
+// them; a wheel message carries its turn in WHEEL_DELTA steps in the high word.
+inline constexpr uintptr_t MK_LBUTTON = 0x01;
+inline constexpr uintptr_t MK_RBUTTON = 0x02;
+inline constexpr uintptr_t MK_SHIFT = 0x04;
+inline constexpr uintptr_t MK_CONTROL = 0x08;
+inline constexpr uintptr_t MK_MBUTTON = 0x10;
+inline constexpr uintptr_t MK_XBUTTON1 = 0x20;
+inline constexpr uintptr_t MK_XBUTTON2 = 0x40;
+inline constexpr int32_t WHEEL_DELTA = 120;
+
+// The lparam bits of a key message that the runtime reads.
+inline constexpr intptr_t KEY_CONTEXT_ALT = intptr_t{1} << 29;
+inline constexpr intptr_t KEY_WAS_DOWN = intptr_t{1} << 30;
+inline constexpr intptr_t KEY_RELEASED = intptr_t{1} << 31;
+
 // Answers to WM_NCHITTEST.
 // Asks the window for its context menu: lParam is the screen point of a right click, or -1 when a
 // key (Shift+F10, the Menu key) asked.

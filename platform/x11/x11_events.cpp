@@ -18,19 +18,6 @@
 namespace platform::x11 {
 namespace {
 
-constexpr uintptr_t MK_LBUTTON = 0x01;
-constexpr uintptr_t MK_RBUTTON = 0x02;
-constexpr uintptr_t MK_SHIFT = 0x04;
-constexpr uintptr_t MK_CONTROL = 0x08;
-constexpr uintptr_t MK_MBUTTON = 0x10;
-constexpr uintptr_t MK_XBUTTON1 = 0x20;
-constexpr uintptr_t MK_XBUTTON2 = 0x40;
-constexpr int32_t WHEEL_DELTA = 120;
-
-constexpr intptr_t KEY_CONTEXT_ALT = intptr_t{1} << 29;
-constexpr intptr_t KEY_WAS_DOWN = intptr_t{1} << 30;
-constexpr intptr_t KEY_RELEASED = intptr_t{1} << 31;
-
 void post(X11Window& w, uint32_t message, uintptr_t wparam, intptr_t lparam, int32_t character = -1) {
     post_message(Message{w.native, message, wparam, lparam, character});
 }
